@@ -1,0 +1,67 @@
+#include "component_library.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
+
+using namespace Qt::StringLiterals;
+
+QStringList ComponentLibrary::searchFolders()
+{
+    QStringList folders = qEnvironmentVariable("PARLON_PLUGIN_PATH").split(u':', Qt::SkipEmptyParts);
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    folders << programFolder + "/../lib/parlon"_L1 << programFolder;
+    return folders;
+}
+
+ComponentLibrary::ComponentLibrary(const QString &progId)
+    : m_progId(progId)
+{
+    for (const QString &folder : searchFolders()) {
+        const QDir dir(folder);
+        for (const QString &entry : dir.entryList({u"*.so"_s}, QDir::Files)) {
+            QPluginLoader loader(dir.absoluteFilePath(entry));
+            const QJsonArray ids = loader.metaData().value("MetaData"_L1).toObject().value("ProgIDs"_L1).toArray();
+            const bool registers = std::any_of(ids.begin(), ids.end(), [&](const QJsonValue &id) {
+                return id.toString().compare(progId, Qt::CaseInsensitive) == 0;
+            });
+            if (!registers)
+                continue;
+            m_factory = loader.instance();
+            if (!m_factory) {
+                m_error = loader.errorString();
+                continue;
+            }
+            m_fileName = loader.fileName();
+            m_error.clear();
+            return;
+        }
+    }
+    if (m_error.isEmpty())
+        m_error = u"No component library registers \"%1\" (searched: %2)."_s.arg(progId, searchFolders().join(", "_L1));
+}
+
+ComponentLibrary::~ComponentLibrary() = default;
+
+QWidget *ComponentLibrary::create(QWidget *parent)
+{
+    if (!m_factory)
+        return nullptr;
+    QWidget *component = nullptr;
+    const bool invoked = QMetaObject::invokeMethod(m_factory, "create", Qt::DirectConnection,
+                                                   Q_RETURN_ARG(QWidget *, component),
+                                                   Q_ARG(QString, m_progId), Q_ARG(QWidget *, parent));
+    if (!invoked || !component)
+        m_error = u"The library does not create \"%1\"."_s.arg(m_progId);
+    return component;
+}
+
+QObject *ComponentLibrary::platform() const
+{
+    QObject *object = nullptr;
+    if (m_factory)
+        QMetaObject::invokeMethod(m_factory, "platform", Qt::DirectConnection, Q_RETURN_ARG(QObject *, object));
+    return object;
+}

@@ -1,0 +1,60 @@
+#include "configuration.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace Parlon {
+namespace {
+
+QString withTrailingSlash(QString path)
+{
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return path;
+}
+
+QString baseWithoutSlash(QString url)
+{
+    while (url.endsWith(u'/'))
+        url.chop(1);
+    return url;
+}
+
+} // namespace
+
+Configuration Configuration::load()
+{
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"Parlon"_s, u"parlon"_s);
+    const QString override = baseWithoutSlash(qEnvironmentVariable("PARLON_SERVICE"));
+    const QString base = override.isEmpty()
+            ? baseWithoutSlash(settings.value("services/base"_L1, QString::fromLatin1(DefaultServiceBase)).toString())
+            : override;
+
+    // With PARLON_SERVICE set, the environment wins over every address in the file.
+    const auto address = [&](QLatin1StringView key, const QString &fallback) {
+        return override.isEmpty() ? settings.value(key, fallback).toString() : fallback;
+    };
+
+    Configuration c;
+    c.translateServiceBase = QUrl(address("services/translate"_L1, base));
+    c.detectServiceBase = QUrl(address("services/detect"_L1, base));
+    c.pageServiceBase = QUrl(address("services/page"_L1, base));
+    c.speechServiceBase = QUrl(address("services/speech"_L1, base));
+    c.providerRoot = QUrl(address("services/root"_L1, base + u'/'));
+    c.termsPage = address("pages/terms"_L1, base + "/terms"_L1);
+    c.errorsPage = address("pages/errors"_L1, base + "/errors"_L1);
+    c.homePage = address("pages/home"_L1, base + u'/');
+    c.supportEmail = settings.value("support/email"_L1, u"support@parlon.invalid"_s).toString();
+    c.supportName = settings.value("support/name"_L1, u"Parlon support"_s).toString();
+
+    const QString home = qEnvironmentVariable("PARLON_HOME");
+    c.installationFolder = withTrailingSlash(
+            home.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Parlon"_L1
+                           : QDir::cleanPath(QDir(home).absolutePath()));
+    return c;
+}
+
+} // namespace Parlon

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace Parlon {
+
+// Where the component finds its services and pages and keeps its files. Read from
+// ~/.config/Parlon/parlon.conf (QSettings, INI format) with defaults that point at the local
+// service; PARLON_SERVICE=http://host:port points every service and page at one base
+// address, and PARLON_HOME moves the working folder to $PARLON_HOME/Kiv/.
+//
+// Keys: services/translate, services/detect (the translation service's host), services/page
+// (the translation page host), services/speech, services/root (the provider's root, used as
+// the connection test); pages/terms, pages/errors, pages/home; support/email, support/name.
+class Configuration
+{
+public:
+    static constexpr auto DefaultServiceBase = "http://127.0.0.1:47801";
+
+    // Reads the settings file and the environment afresh.
+    static Configuration load();
+
+    QUrl translateServiceBase;
+    QUrl detectServiceBase;
+    QUrl pageServiceBase;
+    QUrl speechServiceBase;
+    QUrl providerRoot;
+    QString termsPage;
+    QString errorsPage;
+    QString homePage;
+    QString supportEmail;
+    QString supportName;
+
+    // The folder that stands for the component's own installation folder, with a trailing "/".
+    QString installationFolder;
+};
+
+} // namespace Parlon

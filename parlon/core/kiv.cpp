@@ -1,0 +1,259 @@
+#include "kiv.h"
+#include "kiv_p.h"
+
+#include "string_table.h"
+#include "../platform/file_system.h"
+#include "../platform/handle_registry.h"
+#include "../platform/message_boxes.h"
+#include "../platform/platform.h"
+#include "../platform/system_error.h"
+#include "../platform/system_information.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace Parlon {
+
+namespace {
+constexpr int ComponentSize = 32;
+const auto kTitle = "ActiveX - Parlon"_L1;
+} // namespace
+
+KivPrivate::KivPrivate(Kiv *component)
+    : q(component)
+{
+}
+
+void KivPrivate::create()
+{
+    // A step returns the description of its failure, or nothing when it succeeded.
+    using Step = std::function<std::optional<QString>()>;
+    const auto missingResource = [](int id) {
+        return u"Resource %1 not found."_s.arg(id);
+    };
+
+    const Step steps[] = {
+        // 3. The English interface texts.
+        [&]() -> std::optional<QString> {
+            englishTexts.clear();
+            for (int i = 0; i < StringTable::InterfaceTextCount; ++i) {
+                const std::optional<QString> text = StringTable::text(StringTable::FirstInterfaceText + i);
+                if (!text)
+                    return missingResource(StringTable::FirstInterfaceText + i);
+                englishTexts.append(*text);
+            }
+            return {};
+        },
+        // 4.
+        [&]() -> std::optional<QString> { maxUri = 2048; return {}; },
+        // 6. The user's language, by its English name.
+        [&]() -> std::optional<QString> {
+            systemLanguageName = SystemInformation::userLanguageName();
+            return {};
+        },
+        // 7. The language rows; the system language and English are found on the way.
+        [&]() -> std::optional<QString> {
+            if (!catalogue.load(systemLanguageName))
+                return u"The language table could not be read."_s;
+            return {};
+        },
+        // 9. The working folder.
+        [&]() -> std::optional<QString> {
+            configuration = Configuration::load();
+            pathKiv = configuration.installationFolder + "Kiv/"_L1;
+            return {};
+        },
+        // 10. The interface starts in English.
+        [&]() -> std::optional<QString> {
+            interfaceTexts = englishTexts;
+            interfaceCode = u"en"_s;
+            return {};
+        },
+        // 12. (11 happened while the rows were read.)
+        [&]() -> std::optional<QString> {
+            catalogue.buildLists(true);
+            catalogue.buildLists(false);
+            return {};
+        },
+        // 14. The folder that holds the working folder is this installation's own and is made
+        // when missing; the working folder itself is made as one directory.
+        [&]() -> std::optional<QString> {
+            const QString parent = configuration.installationFolder;
+            if (!QDir().mkpath(parent))
+                return u"Can not create directory '%1'."_s.arg(parent);
+            if (!QFileInfo(pathKiv).isDir())
+                makeDir(pathKiv);
+            return {};
+        },
+        // 22.
+        [&]() -> std::optional<QString> { googleVersion = u"1.0"_s; return {}; },
+    };
+
+    for (const Step &step : steps) {
+        if (const std::optional<QString> failure = step()) {
+            showMessage("The resourcefile 'Kiv.res' is damage or missing."_L1 + u"\n\n"_s + *failure,
+                        MessageBoxStyle::IconCritical);
+            return; // the last steps are skipped: the component stays usable but not complete
+        }
+    }
+    // 24.
+    translateModeAsync = true;
+}
+
+void KivPrivate::destroy()
+{
+    englishTexts.clear();
+    interfaceTexts.clear();
+}
+
+int KivPrivate::showMessage(const QString &text, int style, const QString &caption, QWidget *owner, bool force)
+{
+    if (!force && silentMode)
+        return MessageBoxAnswer::None;
+    if (!owner)
+        owner = QApplication::activeWindow();
+    MessageBoxRequest request;
+    request.text = text;
+    request.caption = caption.isEmpty() ? QString(kTitle) : caption;
+    request.style = !force && style < MessageBoxStyle::SystemModal ? style + MessageBoxStyle::SystemModal : style;
+    request.owner = owner;
+
+    // Refreshing the host lets pending events run; the component may be destroyed meanwhile.
+    const QPointer<Kiv> alive(q);
+    refreshHost();
+    if (!alive)
+        return MessageBoxAnswer::None;
+    const int answer = Platform::instance()->messageBoxes().show(request);
+    if (alive)
+        refreshHost();
+    return answer;
+}
+
+void KivPrivate::refreshHost()
+{
+    if (QWidget *host = q->window())
+        host->update();
+    QCoreApplication::processEvents();
+}
+
+void KivPrivate::raiseTranslationDone(short percentDone, const QString &info, bool noError, int chars,
+                                      int words, int bytesSent, int bytesReceived, int charsPerSecond,
+                                      int milliseconds, const QString &detectedLanguage)
+{
+    // NoError travels by reference; what a handler stores there is not read back.
+    bool noErrorArgument = noError;
+    Q_EMIT q->TranslationDone(percentDone, info, &noErrorArgument, chars, words, bytesSent, bytesReceived,
+                              charsPerSecond, milliseconds, detectedLanguage);
+}
+
+void KivPrivate::raiseSendingInfo(const QString &info, bool isError)
+{
+    Q_EMIT q->SendingInfo(info, isError);
+}
+
+void KivPrivate::raiseError(int code, const QString &description)
+{
+    // Late-bound hosts read this after each call, as an automation error of the member.
+    q->setProperty("parlon_error", QVariantList{code, description});
+}
+
+bool KivPrivate::makeDir(const QString &path)
+{
+    const int code = FileSystem::makeDirectory(path);
+    if (code == 0 || code == EEXIST)
+        return true;
+    showMessage(SystemError::text(code), MessageBoxStyle::IconCritical);
+    return false;
+}
+
+Kiv::Kiv(QWidget *parent)
+    : QWidget(parent)
+    , d(std::make_unique<KivPrivate>(this))
+{
+    setObjectName(u"Kiv"_s);
+    setFixedSize(ComponentSize, ComponentSize);
+    setEnabled(false);
+    d->tmr = new QTimer(this);
+    d->tmr->setObjectName(u"tmr"_s);
+    d->tmr->setInterval(2000);
+    d->create();
+}
+
+Kiv::~Kiv()
+{
+    d->destroy();
+}
+
+void Kiv::paintEvent(QPaintEvent *)
+{
+    // The component's picture: a speech bubble on a blue tile.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x1f, 0x5f, 0xbf));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, ComponentSize - 1, ComponentSize - 1), 5, 5);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(5, 6, 22, 15));
+    const QPointF tail[] = {{10, 18}, {8, 26}, {16, 20}};
+    painter.drawPolygon(tail, 3);
+    painter.setPen(QColor(0x1f, 0x5f, 0xbf));
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRectF(5, 6, 22, 15), Qt::AlignCenter, u"Kiv"_s);
+}
+
+void Kiv::resizeEvent(QResizeEvent *event)
+{
+    // The component keeps its size whatever the host asks.
+    if (event->size() != QSize(ComponentSize, ComponentSize))
+        resize(ComponentSize, ComponentSize);
+    QWidget::resizeEvent(event);
+}
+
+QString Kiv::version() const { return u"1.0.0"_s; }
+QString Kiv::title() const { return kTitle; }
+QString Kiv::googleVersion() const { return d->googleVersion; }
+void Kiv::setGoogleVersion(const QString &value) { d->googleVersion = value; }
+QString Kiv::googleKey() const { return d->googleKey; }
+void Kiv::setGoogleKey(const QString &value) { d->googleKey = value; }
+QString Kiv::googleUserIP() const { return d->googleUserIP; }
+void Kiv::setGoogleUserIP(const QString &value) { d->googleUserIP = value; }
+bool Kiv::translateModeGT() const { return d->translateModeGT; }
+void Kiv::setTranslateModeGT(bool value) { d->translateModeGT = value; }
+bool Kiv::translateModeAsync() const { return d->translateModeAsync; }
+void Kiv::setTranslateModeAsync(bool value) { d->translateModeAsync = value; }
+bool Kiv::silentMode() const { return d->silentMode; }
+void Kiv::setSilentMode(bool value) { d->silentMode = value; }
+short Kiv::maxUri() const { return d->maxUri; }
+void Kiv::setMaxUri(short value) { d->maxUri = qMax<short>(value, 100); }
+QString Kiv::pathKiv() const { return d->pathKiv; }
+QString Kiv::interfaceCode() const { return d->interfaceCode; }
+
+int Kiv::windowHandle32()
+{
+    return int(quint32(winId()));
+}
+
+int Kiv::deviceContextHandle()
+{
+    // There are no device contexts here; the component's drawing surface gets a handle.
+    return HandleRegistry::instance().handleFor(this);
+}
+
+QString Kiv::GetAPIError(int ErrCode)
+{
+    return SystemError::text(ErrCode != 0 ? ErrCode : SystemError::last());
+}
+
+} // namespace Parlon

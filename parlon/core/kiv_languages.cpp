@@ -1,0 +1,195 @@
+// The language members of the component and the routines that turn a caller's language
+// argument into a service code or a display name.
+
+#include "kiv.h"
+#include "kiv_p.h"
+
+#include "../platform/message_boxes.h"
+
+#include <cmath>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace Parlon {
+namespace {
+
+const auto kTitle = "ActiveX - Parlon"_L1;
+const QStringList kRightToLeftCodes = {u"ar"_s, u"ht"_s, u"iw"_s, u"fa"_s, u"ps"_s};
+
+// The number a value reads as, the way a late-bound caller's numeric test sees it: numbers,
+// and texts that hold nothing but a number (spaces around it allowed).
+std::optional<double> readsAsNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? -1.0 : 0.0;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Char: case QMetaType::UChar:
+    case QMetaType::SChar:
+        return value.toDouble();
+    case QMetaType::QString: {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        return ok ? std::optional<double>(number) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// A whole number, rounded half to even, when it fits a 16-bit integer.
+std::optional<qint16> toInt16(double number)
+{
+    const double rounded = std::nearbyint(number);
+    if (!std::isfinite(rounded) || rounded < -32768 || rounded > 32767)
+        return std::nullopt;
+    return qint16(rounded);
+}
+
+QString displayText(const QVariant &value)
+{
+    if (const std::optional<double> number = readsAsNumber(value); number && value.typeId() != QMetaType::QString)
+        return QString::number(*number);
+    return value.toString();
+}
+
+} // namespace
+
+QString KivPrivate::resolveLanguage(const QVariant &value, Role role, QString &englishName, qint16 &index)
+{
+    const QString argumentName = (role == Role::To ? "To"_L1 : "From"_L1) + "LngPairIndexOrLanguageOrCode"_L1;
+    const QString shown = displayText(value);
+    bool useDefault = false;
+
+    if (const std::optional<double> number = readsAsNumber(value)) {
+        const std::optional<qint16> entry = toInt16(*number);
+        const int highest = catalogue.highestIndex(LanguageCatalogue::AjaxPairs);
+        if (!entry || *entry < 0 || *entry > highest) {
+            errorText = interfaceText(36) + " '"_L1 + argumentName + " = "_L1 + shown + "' "_L1
+                    + interfaceText(52) + " Translate."_L1;
+            raiseTranslationDone(0, errorText, false);
+            showMessage(errorText, MessageBoxStyle::IconCritical);
+            return {};
+        }
+        if (*entry != 0) {
+            const LanguageListEntry &found = catalogue.ajaxPairs().at(*entry);
+            englishName = found.englishName;
+            index = *entry;
+            return found.code;
+        }
+        useDefault = true;
+    } else {
+        const QString text = value.toString();
+        if (text.isEmpty()) {
+            useDefault = true;
+        } else if (const int row = catalogue.rowForCode(text)) {
+            index = qint16(row);
+            englishName = catalogue.row(row).englishName;
+            return catalogue.row(row).code;
+        } else if (const int named = catalogue.rowForName(text)) {
+            englishName = catalogue.row(named).englishName;
+            return catalogue.row(named).code;
+        } else {
+            const QString message = interfaceText(50) + " '"_L1 + argumentName + " = "_L1 + text + "' "_L1
+                    + interfaceText(52) + " Translate."_L1;
+            raiseSendingInfo(message, true);
+            // A code the table lacks may still be one the service knows: unless the user
+            // declines, it is passed on as it is (always so in silent mode).
+            const int answer = showMessage(message + u"\n\n"_s + interfaceText(51),
+                                           MessageBoxStyle::IconWarning | MessageBoxStyle::YesNo);
+            if (answer == MessageBoxAnswer::No) {
+                errorText = message;
+                return {};
+            }
+            return text;
+        }
+    }
+
+    Q_ASSERT(useDefault);
+    if (role == Role::From)
+        return {};
+    const QString code = catalogue.systemLanguageCode();
+    const int row = code == u"en" ? catalogue.englishIndex() : catalogue.systemLanguageIndex();
+    englishName = catalogue.row(row).englishName;
+    return code;
+}
+
+QString KivPrivate::getLanguageName(const QVariant &value, bool wantCode, bool systemLabel, bool unknownLabel)
+{
+    const std::optional<double> number = readsAsNumber(value);
+    QString result;
+    if (number) {
+        const std::optional<qint16> row = toInt16(*number);
+        if (row && *row >= 0 && *row < LanguageCatalogue::RowCount)
+            result = wantCode ? catalogue.row(*row).code : catalogue.row(*row).interfaceName;
+    } else {
+        const QString wanted = value.toString().toLower();
+        for (int row = 0; row < LanguageCatalogue::RowCount; ++row) {
+            const LanguageRow &r = catalogue.row(row);
+            if (wantCode && r.interfaceName.toLower() == wanted) {
+                result = r.code;
+                break;
+            }
+            if (!wantCode && r.code.toLower() == wanted) {
+                result = r.interfaceName;
+                if (result.isEmpty())
+                    result = interfaceText(unknownLabel ? 4 : systemLabel ? 1 : 0);
+                break;
+            }
+        }
+    }
+    if (!result.isEmpty())
+        return result;
+
+    const QString shown = displayText(value);
+    if (isTranslating && !number) {
+        result = interfaceText(4) + " '"_L1 + shown + u'\'';
+        showMessage(kTitle + u' ' + interfaceText(49) + ", '"_L1 + shown + "'."_L1, MessageBoxStyle::IconWarning);
+    } else {
+        showMessage(interfaceText(number ? 36 : 35) + ": GetLanguageName('"_L1 + shown + "')."_L1,
+                    MessageBoxStyle::IconWarning);
+    }
+    return result;
+}
+
+short Kiv::LanguageCount(int *LanguageType)
+{
+    return short(d->catalogue.highestIndex(LanguageType ? *LanguageType : 0));
+}
+
+QString Kiv::Language(short Index, int *InfoType, int *LanguageType)
+{
+    const int listType = LanguageType ? *LanguageType : 0;
+    if (!LanguageCatalogue::isValidListType(listType))
+        return {};
+    if (!d->catalogue.isValidIndex(listType, Index)) {
+        d->showMessage(d->interfaceText(36) + ": 'Language("_L1 + QString::number(Index) + ")'."_L1,
+                       MessageBoxStyle::IconCritical);
+        return {};
+    }
+    return d->catalogue.field(listType, Index, InfoType ? *InfoType : 0);
+}
+
+short Kiv::GetLanguageIndex(QString *LanguageNameOrCode, int *LanguageType)
+{
+    const int listType = LanguageType ? *LanguageType : 0;
+    if (!LanguageCatalogue::isValidListType(listType)) {
+        d->raiseError(5, u"Invalid procedure call or argument"_s);
+        return 0;
+    }
+    return short(d->catalogue.indexOf(LanguageNameOrCode ? *LanguageNameOrCode : QString(), listType));
+}
+
+bool Kiv::LanguageIsRTL(QVariant *IndexOrLanguageOrCode)
+{
+    QString englishName;
+    qint16 index = 0;
+    d->errorText.clear();
+    const QString code = d->resolveLanguage(IndexOrLanguageOrCode ? *IndexOrLanguageOrCode : QVariant(),
+                                            KivPrivate::Role::To, englishName, index);
+    return kRightToLeftCodes.contains(code);
+}
+
+} // namespace Parlon
