@@ -18,6 +18,7 @@ class KivPrivate
 {
 public:
     explicit KivPrivate(Kiv *component);
+    static KivPrivate *get(Kiv *component) { return component->d.get(); }
 
     // Runs the creation sequence; reports a failed step as the resource failure.
     void create();
