@@ -42,6 +42,10 @@ void KivPrivate::create()
     };
 
     const Step steps[] = {
+        // 1. The Unicode block table.
+
+        // 2. The cache of form translations.
+
         // 3. The English interface texts.
         [&]() -> std::optional<QString> {
             englishTexts.clear();
@@ -78,12 +82,15 @@ void KivPrivate::create()
             interfaceCode = u"en"_s;
             return {};
         },
-        // 12. (11 happened while the rows were read.)
+        // 11 happened while the rows were read.
+        // 12.
         [&]() -> std::optional<QString> {
             catalogue.buildLists(true);
             catalogue.buildLists(false);
             return {};
         },
+        // 13. The default filter of the file dialogs.
+
         // 14. The folder that holds the working folder is this installation's own and is made
         // when missing; the working folder itself is made as one directory.
         [&]() -> std::optional<QString> {
@@ -94,6 +101,14 @@ void KivPrivate::create()
                 makeDir(pathKiv);
             return {};
         },
+        // 15-18. The English language file.
+
+        // 19. The flag picture cache and the download records.
+
+        // 20. The consent record.
+
+        // 21. The download limit and the form-translation working lists.
+
         // 22.
         [&]() -> std::optional<QString> { googleVersion = u"1.0"_s; return {}; },
     };
@@ -105,6 +120,8 @@ void KivPrivate::create()
             return; // the last steps are skipped: the component stays usable but not complete
         }
     }
+    // 23. The speech voice.
+
     // 24.
     translateModeAsync = true;
 }

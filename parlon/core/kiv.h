@@ -59,6 +59,28 @@ class Kiv : public QWidget
     Q_CLASSINFO("Enum:LanguageTypes", "0=Ajax Language Pairs;1=Ajax Language Enum;2=Google Translate")
     Q_CLASSINFO("Enum:LanguageInfo", "0=English Name;1=Kiv Interface Name;2=Native Name;3=Language Code")
 
+    // ---- Translation: properties and class info ----
+
+    // ---- Detection and web pages: properties and class info ----
+
+    // ---- Interface texts and translation: properties and class info ----
+
+    // ---- Downloads: properties and class info ----
+
+    // ---- Speech and audio: properties and class info ----
+
+    // ---- Encodings: properties and class info ----
+
+    // ---- Files: properties and class info ----
+
+    // ---- Text output: properties and class info ----
+
+    // ---- Dialogs: properties and class info ----
+
+    // ---- Captions, menus, flags: properties and class info ----
+
+    // ---- System and shell: properties and class info ----
+
 public:
     enum LanguageTypes { AjaxLanguagePairs = 0, AjaxLanguageEnum = 1, GoogleTranslate = 2 };
     Q_ENUM(LanguageTypes)
@@ -100,12 +122,39 @@ public:
     Q_INVOKABLE short GetLanguageIndex(QString *LanguageNameOrCode, int *LanguageType = nullptr);
     Q_INVOKABLE bool LanguageIsRTL(QVariant *IndexOrLanguageOrCode);
 
+    // ---- Translation ----
+
+    // ---- Detection and web pages ----
+
+    // ---- Interface texts and translation ----
+
+    // ---- Downloads ----
+
+    // ---- Speech and audio ----
+
+    // ---- Encodings ----
+
+    // ---- Files ----
+
+    // ---- Text output ----
+
+    // ---- Dialogs ----
+
+    // ---- Captions, menus, flags ----
+
+    // ---- System and shell ----
+
 Q_SIGNALS:
-    // The interface's events, in their order.
+    // The interface's events, in their order: Downloading, DownloadDetails, DownloadComplete,
+    // WhileTranslating, TranslationDone, SendingInfo, WhileSpeaking.
+    // ---- Download events ----
+
+    // ---- Translation events ----
     void TranslationDone(short PercentDone, const QString &sInfo, bool *NoError, int nChrs, int nWords,
                          int BytesSent, int BytesReceived, int ChrPerSec, int MilliSecElapsed,
                          const QString &DetectedLanguage);
     void SendingInfo(const QString &sInfo, bool IsError);
+    // ---- Speech events ----
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -75,6 +75,26 @@ public:
 
     // Translation job
     bool isTranslating = false;
+
+    // ---- Detection and web pages ----
+
+    // ---- Interface texts and translation ----
+
+    // ---- Downloads ----
+
+    // ---- Speech and audio ----
+
+    // ---- Encodings ----
+
+    // ---- Files ----
+
+    // ---- Text output ----
+
+    // ---- Dialogs ----
+
+    // ---- Captions, menus, flags ----
+
+    // ---- System and shell ----
 };
 
 } // namespace Parlon
