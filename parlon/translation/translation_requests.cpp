@@ -10,6 +10,20 @@ namespace Parlon::Translation {
 namespace {
 
 const auto kRowEnd = "\r\n"_L1;
+
+// The position of the next CR LF at or after from, or -1.
+qsizetype nextRowEnd(QStringView text, qsizetype from)
+{
+    for (;;) {
+        const qsizetype cr = text.indexOf(u'\r', from);
+        if (cr < 0 || cr + 1 == text.size())
+            return -1;
+        if (text.at(cr + 1) == u'\n')
+            return cr;
+        from = cr + 1;
+    }
+}
+
 const auto kTimeCodeArrow = " --> "_L1;
 // A subtitle time code reads "00:00:01,000 --> 00:00:04,000": the arrow starts at the 13th character.
 constexpr qsizetype TimeCodeArrowPosition = 12;
@@ -49,7 +63,10 @@ bool isTranslatableRow(QStringView row)
         return false;
     if (trimmedSpaces(row).isEmpty())
         return false;
-    if (row.indexOf(kTimeCodeArrow) == TimeCodeArrowPosition)
+    // Only the first arrow counts, so only the row's start needs a look.
+    if (row.size() >= TimeCodeArrowPosition + kTimeCodeArrow.size()
+        && row.sliced(TimeCodeArrowPosition).startsWith(kTimeCodeArrow)
+        && row.first(TimeCodeArrowPosition + kTimeCodeArrow.size() - 1).indexOf(kTimeCodeArrow) < 0)
         return false;
     return !readsAsNumber(row);
 }
@@ -73,7 +90,7 @@ bool RowSelection::select(const QString &text, const CancelPoll &poll)
     for (;;) {
         if (poll && poll())
             return false;
-        const qsizetype end = all.indexOf(kRowEnd, start);
+        const qsizetype end = nextRowEnd(all, start);
         Row row;
         row.start = start;
         row.length = (end < 0 ? all.size() : end) - start;
@@ -105,68 +122,93 @@ bool buildRequests(const RowSelection &rows, const QString &baseAddress, int max
 {
     plan = {};
     const qsizetype base = baseAddress.size();
-    QString current = baseAddress; // the address being filled: base + chunk
-    qint64 currentCharacters = 0;
-    QString piece;
     QString encodedMarker;
     encode(QStringView(u"|"), encodedMarker);
 
+    // The chunk being filled is current (base address included) followed by the pieces of the
+    // encoded row from runStart to runEnd, which are copied over only when the chunk closes or
+    // the row ends.
+    QString current = baseAddress;
+    qint64 currentCharacters = 0;
+    QString encodedRow;
+    qsizetype runStart = 0;
+    qsizetype runEnd = 0;
+
+    const auto flushRun = [&] {
+        current += QStringView(encodedRow).sliced(runStart, runEnd - runStart);
+        runStart = runEnd;
+    };
     const auto store = [&](QString &&address) {
         plan.addresses.append(std::move(address));
         plan.chunkCharacters.append(currentCharacters);
         currentCharacters = 0;
     };
 
-    // One token: the row marker (for the first token of every sent row but the first) and
-    // the text up to the next space.
-    const auto addToken = [&](bool marked, QStringView text) {
-        if (poll && poll())
-            return false;
-        // A token that is exactly the row marker is neither a word nor characters.
-        const bool loneMarker = marked ? text.isEmpty() : text == QStringView(u"|");
-        if (!loneMarker) {
-            const qsizetype length = text.size() + (marked ? 1 : 0);
-            currentCharacters += length;
-            plan.characters += length;
-            ++plan.words;
-        }
-        piece.clear();
-        if (marked)
-            piece += encodedMarker;
-        encode(text, piece);
-        piece += u'+';
-        if (current.size() + piece.size() > maxUri) {
-            if (current.size() > base) {
-                store(std::move(current));
-                current = baseAddress;
-                current += piece;
-            } else {
-                store(QString(baseAddress + piece));
-            }
-        } else {
-            current += piece;
-        }
-        return true;
-    };
-
+    // Each sent row is encoded as a whole, behind the encoded row marker for every sent row but
+    // the first. The encoding goes character by character and gives "+" for a space and for
+    // nothing else, so the row's tokens (split at spaces) and their pieces (each ending at the
+    // next "+") come in step.
     bool firstSentRow = true;
     for (qsizetype i = 0; i < rows.rowCount(); ++i) {
         if (!rows.rows().at(i).sent)
             continue;
         const QStringView row = rows.rowText(i);
-        bool marked = !firstSentRow;
+        const bool marked = !firstSentRow;
         firstSentRow = false;
-        qsizetype start = 0;
-        for (;;) {
-            const qsizetype space = row.indexOf(u' ', start);
-            const qsizetype end = space < 0 ? row.size() : space;
-            if (!addToken(marked, row.sliced(start, end - start)))
+        encodedRow.clear();
+        if (marked)
+            encodedRow += encodedMarker;
+        encode(row, encodedRow);
+        encodedRow += u'+';
+        const char16_t *const text = row.utf16();
+        const char16_t *const encoded = QStringView(encodedRow).utf16();
+        runStart = runEnd = 0;
+
+        qsizetype tokenStart = 0;
+        for (bool firstToken = true;; firstToken = false) {
+            if (poll && poll())
                 return false;
-            marked = false;
-            if (space < 0)
+            qsizetype tokenEnd = tokenStart;
+            while (tokenEnd < row.size() && text[tokenEnd] != u' ')
+                ++tokenEnd;
+            qsizetype pieceEnd = runEnd;
+            while (encoded[pieceEnd] != u'+')
+                ++pieceEnd;
+            ++pieceEnd;
+
+            // A token that is exactly the row marker is neither a word nor characters.
+            const bool withMarker = marked && firstToken;
+            const qsizetype length = tokenEnd - tokenStart + (withMarker ? 1 : 0);
+            const bool loneMarker = length == 1 && (withMarker || text[tokenStart] == u'|');
+            if (!loneMarker) {
+                currentCharacters += length;
+                plan.characters += length;
+                ++plan.words;
+            }
+
+            const qsizetype pieceLength = pieceEnd - runEnd;
+            if (current.size() + (runEnd - runStart) + pieceLength > maxUri) {
+                flushRun();
+                if (current.size() > base) {
+                    store(std::move(current));
+                    current = baseAddress;
+                    runEnd = pieceEnd; // the piece starts the next chunk
+                } else {
+                    current += QStringView(encodedRow).sliced(runEnd, pieceLength);
+                    store(std::move(current)); // the piece alone
+                    current = baseAddress;
+                    runStart = runEnd = pieceEnd;
+                }
+            } else {
+                runEnd = pieceEnd;
+            }
+
+            if (tokenEnd == row.size())
                 break;
-            start = space + 1;
+            tokenStart = tokenEnd + 1;
         }
+        Q_ASSERT(runEnd == encodedRow.size());
+        flushRun();
     }
     if (current.size() > base)
         store(std::move(current));
@@ -196,22 +238,76 @@ QString pageTranslationAddress(const QString &serviceBase, const QString &toCode
     return serviceBase + "/translate?hl="_L1 + toCode + "&sl="_L1 + fromCode + "&u="_L1 + pageAddress;
 }
 
+namespace {
+
+// The translated segments of a job, read in order from the chunks' translations as if they
+// were joined and cut at every row marker, without joining them: a segment that lies within
+// one chunk is handed out in place, one that runs across chunks is gathered.
+class SegmentReader
+{
+public:
+    explicit SegmentReader(const QStringList &chunks)
+        : m_chunks(chunks)
+    {
+        for (const QString &chunk : chunks)
+            m_more = m_more || !chunk.isEmpty(); // cutting "" gives no segment at all
+    }
+
+    // The next segment; false when there is none left.
+    bool next(QStringView &segment)
+    {
+        if (!m_more)
+            return false;
+        m_gathered.clear();
+        bool gathering = false;
+        for (;;) {
+            const QStringView chunk = m_chunk < m_chunks.size() ? QStringView(m_chunks.at(m_chunk)) : QStringView();
+            const qsizetype marker = chunk.indexOf(RowMarker, m_position);
+            if (marker >= 0) {
+                const QStringView piece = chunk.sliced(m_position, marker - m_position);
+                m_position = marker + 1;
+                if (!gathering) {
+                    segment = piece;
+                    return true;
+                }
+                m_gathered += piece;
+                segment = m_gathered;
+                return true;
+            }
+            if (m_position < chunk.size()) {
+                m_gathered += chunk.sliced(m_position);
+                gathering = true;
+            }
+            if (m_chunk + 1 >= m_chunks.size()) {
+                // The last segment runs to the end.
+                m_more = false;
+                m_chunk = m_chunks.size();
+                segment = m_gathered;
+                return true;
+            }
+            ++m_chunk;
+            m_position = 0;
+        }
+    }
+
+private:
+    const QStringList &m_chunks;
+    qsizetype m_chunk = 0;
+    qsizetype m_position = 0;
+    bool m_more = false;
+    QString m_gathered;
+};
+
+} // namespace
+
 Reassembly reassemble(const RowSelection &rows, const QStringList &chunkTranslations)
 {
-    QString joined;
-    qsizetype total = 0;
+    qsizetype translatedSize = 0;
     for (const QString &translation : chunkTranslations)
-        total += translation.size();
-    joined.reserve(total);
-    for (const QString &translation : chunkTranslations)
-        joined += translation;
-
+        translatedSize += translation.size();
     Reassembly result;
-    result.text.reserve(rows.text().size() + joined.size());
-    // Cutting "" gives no segment at all; cutting "a|" gives "a" and "".
-    qsizetype next = 0;
-    bool segmentsLeft = !joined.isEmpty();
-    const QStringView segments(joined);
+    result.text.reserve(rows.text().size() + translatedSize);
+    SegmentReader segments(chunkTranslations);
 
     for (qsizetype i = 0; i < rows.rowCount(); ++i) {
         if (i > 0)
@@ -222,18 +318,13 @@ Reassembly reassemble(const RowSelection &rows, const QStringList &chunkTranslat
             result.text += rows.unsentText(i);
             continue;
         }
-        if (!segmentsLeft) {
+        QStringView segment;
+        if (!segments.next(segment)) {
             result.segmentsMissing = true;
             continue;
         }
-        const qsizetype marker = segments.indexOf(RowMarker, next);
-        const qsizetype end = marker < 0 ? segments.size() : marker;
-        result.text += trimmedSpaces(segments.sliced(next, end - next));
+        result.text += trimmedSpaces(segment);
         ++result.translatedRows;
-        if (marker < 0)
-            segmentsLeft = false;
-        else
-            next = marker + 1;
     }
     result.text = replaceEscapesAndEntities(std::move(result.text));
     return result;
@@ -246,7 +337,7 @@ DetectionSample detectionSample(QStringView text)
     DetectionSample sample;
     qsizetype start = 0;
     for (;;) {
-        const qsizetype end = text.indexOf(kRowEnd, start);
+        const qsizetype end = nextRowEnd(text, start);
         const QStringView row = text.sliced(start, (end < 0 ? text.size() : end) - start);
         if (isTranslatableRow(row)) {
             sample.text += row;

@@ -15,7 +15,9 @@
 namespace Parlon::Translation {
 
 // Appends the URL query form of a text to out (the component's EncodeUniURL: UTF-8 bytes as
-// %XX, "+" for a space). Encoding is character by character, so pieces can be encoded apart.
+// %XX, "+" for a space). Request building relies on two properties of that form: it goes
+// character by character, so texts can be encoded apart and joined, and "+" stands for a
+// space and for nothing else (a "+" of the text is escaped).
 using UrlEncoder = std::function<void(QStringView text, QString &out)>;
 // Asked before each row and each token; true means the job is cancelled and the work stops.
 using CancelPoll = std::function<bool()>;

@@ -4,6 +4,7 @@
 #include "translation/translation_answers.h"
 #include "translation/translation_progress.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -94,6 +95,31 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, result);
         QCOMPARE(replaceEscapesAndEntities(text), result);
+    }
+
+    void replacementsInOnePassMatchTheTable()
+    {
+        // Texts made of the patterns' pieces: the result must be that of the nine steps done
+        // one after the other, each over the whole text.
+        const QStringList fragments = {u" "_s, u"\\"_s, u"u003d"_s, u"u003e"_s, u"u003c"_s, u"u0026"_s,
+                                       u"amp;"_s, u"lt;"_s, u"&"_s, u"quot;"_s, u"gt;"_s, u"#39;"_s, u"x"_s,
+                                       u"\\u0026"_s, u" \\u003d "_s};
+        const auto stepByStep = [](QString text) {
+            const QList<std::pair<QString, QString>> table = {
+                {u" \\u003d "_s, u"="_s}, {u"\\u003e"_s, u">"_s}, {u"\\u003c"_s, u"<"_s},
+                {u"\\u0026amp;"_s, u"&"_s}, {u"\\u0026lt;"_s, u"<"_s}, {u"\\u0026"_s, u"&"_s},
+                {u"&quot;"_s, u"\""_s}, {u"&gt;"_s, u">"_s}, {u"&#39;"_s, u"'"_s}};
+            for (const auto &[before, after] : table)
+                text.replace(before, after);
+            return text;
+        };
+        QRandomGenerator random(99);
+        for (int round = 0; round < 20000; ++round) {
+            QString text;
+            for (int i = random.bounded(1, 12); i > 0; --i)
+                text += fragments.at(random.bounded(fragments.size()));
+            QCOMPARE(replaceEscapesAndEntities(text), stepByStep(text));
+        }
     }
 
     void scraping_data()

@@ -267,6 +267,53 @@ private Q_SLOTS:
         QCOMPARE(reassembled.segmentsMissing, missing);
     }
 
+    void reassemblyReadsSegmentsAcrossChunks()
+    {
+        // Translations cut anywhere into chunks give the rows that the joined text cut at every
+        // row marker gives.
+        QRandomGenerator random(12);
+        const QString alphabet = u"ab |"_s;
+        for (int round = 0; round < 2000; ++round) {
+            QStringList rowTexts;
+            for (int i = random.bounded(1, 6); i > 0; --i)
+                rowTexts << (random.bounded(4) == 0 ? u"7"_s : u"w%1"_s.arg(i));
+            const RowSelection rows = selected(rowTexts.join(u"\r\n"_s));
+            QStringList chunks;
+            for (int i = random.bounded(0, 4); i > 0; --i) {
+                QString chunk;
+                for (int j = random.bounded(0, 6); j > 0; --j)
+                    chunk += alphabet.at(random.bounded(alphabet.size()));
+                chunks << chunk;
+            }
+            const QString joined = chunks.join(QString());
+            const QStringList segments = joined.isEmpty() ? QStringList() : joined.split(u'|');
+            QStringList expected;
+            qsizetype used = 0;
+            bool missing = false;
+            for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+                if (missing) {
+                    expected << QString();
+                } else if (!rows.rows().at(i).sent) {
+                    expected << rows.rowText(i).toString();
+                } else if (used < segments.size()) {
+                    QString segment = segments.at(used++);
+                    while (segment.startsWith(u' '))
+                        segment.remove(0, 1);
+                    while (segment.endsWith(u' '))
+                        segment.chop(1);
+                    expected << segment;
+                } else {
+                    missing = true;
+                    expected << QString();
+                }
+            }
+            const Reassembly result = reassemble(rows, chunks);
+            QCOMPARE(result.text, expected.join(u"\r\n"_s));
+            QCOMPARE(result.segmentsMissing, missing);
+            QCOMPARE(result.translatedRows, used);
+        }
+    }
+
     void detectionSample_data()
     {
         QTest::addColumn<QString>("text");
