@@ -109,8 +109,15 @@ void PictureSurface::clear()
 
 bool PictureSurface::reserve(int height)
 {
-    const QSize wanted(qMax(width(), m_canvas.width()), qMax(height, m_canvas.height()));
-    return wanted == m_canvas.size() || fitCanvas(wanted);
+    if (height > TallestCanvas)
+        return false;
+    QSize wanted(qMax(width(), m_canvas.width()), qMax(height, m_canvas.height()));
+    if (wanted == m_canvas.size())
+        return true;
+    // Text printed line by line grows the image often: grow it by half at least.
+    if (wanted.height() > m_canvas.height())
+        wanted.setHeight(qMin(TallestCanvas, qMax(wanted.height(), m_canvas.height() * 3 / 2)));
+    return fitCanvas(wanted);
 }
 
 bool PictureSurface::fitCanvas(const QSize &size)

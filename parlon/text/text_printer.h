@@ -20,6 +20,7 @@ struct Line
     QString text;
     int x = 0;
     int y = 0;
+    friend bool operator==(const Line &, const Line &) = default;
 };
 
 struct Layout
