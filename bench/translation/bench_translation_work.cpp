@@ -9,7 +9,7 @@
 #include "translation/translation_answers.h"
 #include "translation/translation_requests.h"
 
-#include "test_url_encoder.h"
+#include "text/encodings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -79,6 +79,12 @@ Prepared prepareAnswers(const RowSelection &rows, const RequestPlan &plan, const
     return prepared;
 }
 
+// The component's URL query encoding, called as the component calls it: once per sent row.
+void encode(QStringView text, QString &out)
+{
+    out += Parlon::Encodings::encodeUniUrl(text.toString());
+}
+
 qint64 engineWork(const QString &text, const QString &base, const Prepared &prepared, qsizetype *resultSize)
 {
     QElapsedTimer timer;
@@ -86,7 +92,7 @@ qint64 engineWork(const QString &text, const QString &base, const Prepared &prep
     RowSelection rows;
     rows.select(text, [] { return false; });
     RequestPlan plan;
-    buildRequests(rows, base, 2048, testUrlEncode, plan, [] { return false; });
+    buildRequests(rows, base, 2048, encode, plan, [] { return false; });
     QStringList translations;
     translations.reserve(prepared.answers.size());
     for (const QString &answer : prepared.answers)
@@ -119,7 +125,7 @@ Figures measure(qsizetype bytes, int runs)
     RowSelection rows;
     rows.select(text);
     RequestPlan plan;
-    buildRequests(rows, base, 2048, testUrlEncode, plan);
+    buildRequests(rows, base, 2048, encode, plan);
     const Prepared prepared = prepareAnswers(rows, plan, base);
 
     Figures figures;

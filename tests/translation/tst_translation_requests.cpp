@@ -3,7 +3,7 @@
 
 #include "translation/translation_requests.h"
 
-#include "test_url_encoder.h"
+#include "text/encodings.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -12,6 +12,12 @@ using namespace Qt::StringLiterals;
 using namespace Parlon::Translation;
 
 namespace {
+
+// The component's URL query encoding, as request building takes it.
+void encode(QStringView text, QString &out)
+{
+    out += Parlon::Encodings::encodeUniUrl(text);
+}
 
 const QString kBase = u"http://127.0.0.1:1/ajax/services/language/translate?v=1.0&langpair=en%7Csv&q="_s;
 
@@ -25,7 +31,7 @@ RowSelection selected(const QString &text)
 RequestPlan planned(const QString &text, const QString &base = kBase, int maxUri = 2048)
 {
     RequestPlan plan;
-    buildRequests(selected(text), base, maxUri, testUrlEncode, plan);
+    buildRequests(selected(text), base, maxUri, encode, plan);
     return plan;
 }
 
@@ -159,7 +165,7 @@ private Q_SLOTS:
             const int maxUri = kBase.size() + random.bounded(1, 60);
             const RowSelection rows = selected(text);
             RequestPlan plan;
-            QVERIFY(buildRequests(rows, kBase, maxUri, testUrlEncode, plan));
+            QVERIFY(buildRequests(rows, kBase, maxUri, encode, plan));
 
             QStringList sentRows;
             for (qsizetype i = 0; i < rows.rowCount(); ++i) {
@@ -170,7 +176,7 @@ private Q_SLOTS:
             const QStringList tokens = sentRows.join(u" |"_s).split(u' ');
             qint64 characters = 0;
             for (const QString &token : tokens) {
-                testUrlEncode(token, expected);
+                encode(token, expected);
                 expected += u'+';
                 if (token != u"|")
                     characters += token.size();
@@ -195,7 +201,7 @@ private Q_SLOTS:
         const QString text = u"1\r\n00:00:01,000 --> 00:00:04,000\r\n\r\n   "_s;
         const RowSelection rows = selected(text);
         RequestPlan plan;
-        QVERIFY(buildRequests(rows, kBase, 2048, testUrlEncode, plan));
+        QVERIFY(buildRequests(rows, kBase, 2048, encode, plan));
         QVERIFY(plan.addresses.isEmpty());
         const Reassembly result = reassemble(rows, {});
         QCOMPARE(result.text, u"1\r\n00:00:01,000 --> 00:00:04,000\r\n \r\n   "_s);
@@ -211,7 +217,7 @@ private Q_SLOTS:
 
         polls = 0;
         RequestPlan plan;
-        QVERIFY(!buildRequests(selected(u"a b c d"_s), kBase, 2048, testUrlEncode, plan,
+        QVERIFY(!buildRequests(selected(u"a b c d"_s), kBase, 2048, encode, plan,
                                [&] { return ++polls == 3; }));
         QCOMPARE(plan.words, 2);
     }
