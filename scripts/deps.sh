@@ -9,6 +9,8 @@ PARLON_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     # text conversion
     libicu-dev
+    # desktop services
+    xdg-utils
     # local service: HTTP, translation, detection and speech engines
 )
 
