@@ -2,7 +2,6 @@
 
 #include "../platform/shell.h"
 
-#include <QProcess>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +32,47 @@ const KnownVersion *knownVersion(const SystemInformation::OperatingSystemVersion
             return &known;
     }
     return nullptr;
+}
+
+// Words of a command line quoted as a POSIX shell quotes them: blanks separate words,
+// '...' is literal, "..." is literal but for \\ \" \$ \` escapes, a backslash elsewhere takes
+// the next character literally. Nothing is expanded.
+QStringList splitCommandLine(const QString &line)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == u'\'') {
+            inWord = true;
+            const qsizetype end = line.indexOf(u'\'', i + 1);
+            word += line.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            i = end < 0 ? line.size() : end;
+        } else if (c == u'"') {
+            inWord = true;
+            for (++i; i < line.size() && line.at(i) != u'"'; ++i) {
+                if (line.at(i) == u'\\' && i + 1 < line.size() && u"\\\"$`"_s.contains(line.at(i + 1)))
+                    ++i;
+                word += line.at(i);
+            }
+        } else if (c == u'\\') {
+            inWord = true;
+            if (i + 1 < line.size())
+                word += line.at(++i);
+        } else if (c.isSpace()) {
+            if (inWord)
+                words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            inWord = true;
+            word += c;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
 }
 
 } // namespace
@@ -75,7 +115,7 @@ QString mailLink(const MailLink &mail)
 
 Command editorCommand(const QString &visual, const QString &editor, const QString &file)
 {
-    QStringList words = QProcess::splitCommand(visual.trimmed().isEmpty() ? editor : visual);
+    QStringList words = splitCommandLine(visual.trimmed().isEmpty() ? editor : visual);
     Command command;
     if (words.isEmpty()) {
         command.program = Shell::opener();

@@ -35,9 +35,10 @@ struct MailLink
 };
 QString mailLink(const MailLink &mail);
 
-// The user's text editor: the command of VISUAL, else of EDITOR, split into words the way a
-// command line quotes them (no variables, no command interpreter), else the desktop's
-// opener. The file is one more argument, whatever characters it holds.
+// The user's text editor: the command of VISUAL, else of EDITOR, split into words with a
+// POSIX shell's quoting ('...', "...", backslash) but without its expansions and without
+// any command interpreter; else the desktop's opener. The file is one more argument,
+// whatever characters it holds.
 struct Command
 {
     QString program;
