@@ -2,6 +2,7 @@
 // message box, clipboard), and the rules behind the system members, called directly.
 
 #include "core/kiv.h"
+#include "core/kiv_p.h"
 #include "desktop/system_services.h"
 #include "platform/clipboard.h"
 #include "platform/platform.h"
@@ -192,6 +193,26 @@ private Q_SLOTS:
         const int answer = kiv.MsgBoxW(u"שלום"_s, 64 | 0x100000);
         Platform::instance()->setScripted(true);
         QCOMPARE(answer, 1);
+    }
+
+    void defaultFilterFollowsTheInterfaceLanguage()
+    {
+        QTemporaryDir home;
+        qputenv("PARLON_HOME", QFile::encodeName(home.path()));
+        Platform::instance()->setScripted(true);
+        Kiv kiv;
+        KivPrivate *d = KivPrivate::get(&kiv);
+        // What the interface-language switch does: new texts, then the filter made again.
+        d->interfaceTexts[55] = u"Textfiler"_s;
+        d->interfaceTexts[56] = u"Alla filer"_s;
+        d->buildDefaultFileFilter();
+        Platform::instance()->setDialogAnswers({QString()});
+        int owner = 0;
+        QString filter;
+        QString title;
+        kiv.ShowOpenW(&owner, &filter, &title);
+        const QChar nul(0);
+        QCOMPARE(filter, "Textfiler (*.txt)"_L1 + nul + "*.txt"_L1 + nul + "Alla filer (*.*)"_L1 + nul + "*.*"_L1);
     }
 
     void clipboardOfTheToolkit()
