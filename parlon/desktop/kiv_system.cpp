@@ -20,10 +20,10 @@ namespace {
 
 // Interface texts of these members.
 enum : int {
-    DoYouWantToContinue = 51,
-    CanNotFindTheFile = 60,
-    YourOperatingSystemIs = 81,
-    NotDetected = 82,
+    TextDoYouWantToContinue = 51,
+    TextCanNotFindTheFile = 60,
+    TextYourOperatingSystemIs = 81,
+    TextNotDetected = 82,
 };
 
 // Longest user name the component accepts.
@@ -49,8 +49,8 @@ int Kiv::GetVerOS(QString *RetInfo)
     if (!version)
         return NotDetected;
     if (RetInfo) {
-        *RetInfo = SystemServices::versionText(*version, *RetInfo, d->interfaceText(YourOperatingSystemIs),
-                                               d->interfaceText(Parlon::NotDetected));
+        *RetInfo = SystemServices::versionText(*version, *RetInfo, d->interfaceText(TextYourOperatingSystemIs),
+                                               d->interfaceText(TextNotDetected));
     }
     return SystemServices::versionCode(*version);
 }
@@ -110,8 +110,8 @@ void Kiv::Contact(QString *eMail, QString *Name, QString *Subject, QString *Body
         } else {
             // Without the file the user decides whether to write anyway; silent mode goes on.
             const QPointer<Kiv> alive(this);
-            const int answer = d->showMessage(d->interfaceText(CanNotFindTheFile) + " '"_L1 + attachment + "'."_L1
-                                                      + u"\n\n"_s + d->interfaceText(DoYouWantToContinue),
+            const int answer = d->showMessage(d->interfaceText(TextCanNotFindTheFile) + " '"_L1 + attachment + "'."_L1
+                                                      + u"\n\n"_s + d->interfaceText(TextDoYouWantToContinue),
                                               MessageBoxStyle::YesNo | MessageBoxStyle::IconWarning
                                                       | MessageBoxStyle::DefaultButton2);
             if (!alive || (answer != MessageBoxAnswer::Yes && answer != MessageBoxAnswer::None))
