@@ -9,6 +9,8 @@ PARLON_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     # text conversion (iconv of libc-bin checks the charsets in the tests)
     libicu-dev libc-bin
+    # desktop services
+    xdg-utils
     # local service: HTTP, translation, detection and speech engines
 )
 

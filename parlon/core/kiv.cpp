@@ -91,6 +91,7 @@ void KivPrivate::create()
             return {};
         },
         // 13. The default filter of the file dialogs.
+        [&]() -> std::optional<QString> { buildDefaultFileFilter(); return {}; },
 
         // 14. The folder that holds the working folder is this installation's own and is made
         // when missing; the working folder itself is made as one directory.

@@ -88,6 +88,13 @@ class Kiv : public QWidget
     // ---- Captions, menus, flags: properties and class info ----
 
     // ---- System and shell: properties and class info ----
+    Q_CLASSINFO("Enum:VerOS", "0=Not Detected;1=Windows 95;2=Windows 98;3=Windows ME;4=Windows NT 3.51;"
+                              "5=Windows NT 4.0;6=Windows 2000;7=Windows XP;8=Windows 2003;9=Windows Vista;"
+                              "10=Windows 7")
+    Q_CLASSINFO("Enum:WindowStyles", "0=Hide Window;1=Activate and Display;2=Activate & Minimize;"
+                                     "3=Activate & Maximize;4=Restor Active;5=Activate & Restore;"
+                                     "6=Minimize & Activate;7=Minimize;8=Display Current state;"
+                                     "9=Restore & Activate;10=Show state based")
 
 public:
     enum LanguageTypes { AjaxLanguagePairs = 0, AjaxLanguageEnum = 1, GoogleTranslate = 2 };
@@ -175,6 +182,9 @@ public:
     Q_INVOKABLE bool MakeDir(const QString &Path);
     Q_INVOKABLE bool FileNameValid(QString *sFileName);
 
+    // Opens the file in the user's text editor (built with the system and shell members).
+    Q_INVOKABLE void FileOpenInNotepad(QString *sFile);
+
     // ---- Text output ----
     Q_INVOKABLE bool TextW2HTML(QString *TextW, QString *ToFile, const QString &Title = QString(),
                                 const QString &FontName = QStringLiteral("Tahoma"), short FontSize = 3,
@@ -187,10 +197,40 @@ public:
     Q_INVOKABLE QString StripPathText(const QString &sFile, short *MaxLength = nullptr, QString *SplitChr = nullptr);
 
     // ---- Dialogs ----
+    Q_INVOKABLE QString ShowOpenW(int *hWndOwner = nullptr, QString *sFilter = nullptr, QString *sTitle = nullptr,
+                                  QString *IntDir = nullptr, QString *Extension = nullptr, int *nFlags = nullptr);
+    Q_INVOKABLE QString ShowSaveW(int *hWndOwner = nullptr, QString *sFilter = nullptr, QString *sTitle = nullptr,
+                                  QString *sIntDir = nullptr, int *nFlags = nullptr, QString *DefName = nullptr,
+                                  QString *Extension = nullptr);
+    Q_INVOKABLE QString ShowFolderW(QString *FolderMessage = nullptr, QString *Path = nullptr, int flags = -1);
+    Q_INVOKABLE int MsgBoxW(const QString &Prompt, int Buttons = 64, const QString &Title = QString(),
+                            int hWndOwner = 0);
 
     // ---- Captions, menus, flags ----
 
     // ---- System and shell ----
+    enum VerOS {
+        NotDetected = 0, Windows95 = 1, Windows98 = 2, WindowsME = 3, WindowsNT351 = 4, WindowsNT40 = 5,
+        Windows2000 = 6, WindowsXP = 7, Windows2003 = 8, WindowsVista = 9, Windows7 = 10
+    };
+    Q_ENUM(VerOS)
+    enum WindowStyles {
+        HideWindow = 0, ActivateAndDisplay = 1, ActivateAndMinimize = 2, ActivateAndMaximize = 3, RestorActive = 4,
+        ActivateAndRestore = 5, MinimizeAndActivate = 6, Minimize = 7, DisplayCurrentState = 8,
+        RestoreAndActivate = 9, ShowStateBased = 10
+    };
+    Q_ENUM(WindowStyles)
+
+    Q_INVOKABLE int GetVerOS(QString *RetInfo = nullptr);
+    Q_INVOKABLE QString GetLocalLanguageCountry(bool *bGetCountry = nullptr, bool *bNativeName = nullptr);
+    Q_INVOKABLE QString GetNameUser();
+    Q_INVOKABLE int GetTicCount();
+    Q_INVOKABLE void Run(const QString &sCommand, int *WindowStyle = nullptr, bool *WaitOnReturn = nullptr);
+    Q_INVOKABLE void Contact(QString *eMail = nullptr, QString *Name = nullptr, QString *Subject = nullptr,
+                             QString *BodyText = nullptr, QString *AttachedFile = nullptr, QString *CC = nullptr,
+                             QString *BCC = nullptr);
+    Q_INVOKABLE void ClipboardLetTextW(const QString &sText, int *hWnd = nullptr);
+    Q_INVOKABLE QString ClipboardGetTextW(int *hWnd = nullptr);
 
 Q_SIGNALS:
     // The interface's events, in their order: Downloading, DownloadDetails, DownloadComplete,

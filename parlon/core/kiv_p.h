@@ -153,10 +153,19 @@ public:
     QString stripPathText(const QString &file, int maxLength = 45, const QString &splitChr = QStringLiteral("\\")) const;
 
     // ---- Dialogs ----
+    // The filter of the file dialogs when a caller gives none, in the interface language.
+    QString defaultFileFilter;
+    // Makes defaultFileFilter from the interface texts; called again after a language switch.
+    void buildDefaultFileFilter();
+    // The window a caller's window handle stands for (0 and unknown handles: none).
+    QWidget *windowForHandle(int handle) const;
 
     // ---- Captions, menus, flags ----
 
     // ---- System and shell ----
+    // Opens one program, document or link (the Run member): never through a command
+    // interpreter, failures ignored (the last system error tells what went wrong).
+    void run(const QString &command, int windowStyle = Kiv::ActivateAndDisplay, bool wait = false);
 };
 
 } // namespace Parlon
