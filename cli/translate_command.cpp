@@ -15,6 +15,8 @@ using namespace Qt::StringLiterals;
 namespace TranslateCommand {
 
 const char usageText[] =
+    "\n"
+    "translation commands:\n"
     "  translate [--to L] [--from L] [--sync] [--page-mode] [--progress] [FILE|-]\n"
     "                         translate a text file (standard input by default) and print\n"
     "                         the translation; L is a language code, name or list index\n"

@@ -1,0 +1,73 @@
+#include "request_transport.h"
+
+#include "core/kiv_p.h"
+
+namespace Parlon {
+
+void RequestTransport::prepareJob(int requests)
+{
+    d.setDownloadMax(short(qBound(1, requests, int(std::numeric_limits<short>::max()))));
+    d.setDownloadMode(false);
+}
+
+void RequestTransport::reset()
+{
+    d.downloadResetData();
+}
+
+int RequestTransport::queue(const QString &address, bool bypassCache)
+{
+    constexpr int GetNewestVersion = 16;
+    return d.downloadFile(address, {}, bypassCache ? GetNewestVersion : 0, DownloadOptions{});
+}
+
+RequestTransport::State RequestTransport::state(int record) const
+{
+    if (record <= 0)
+        return State::Interrupted; // never started
+    switch (d.downloadRecord(record).Status) {
+    case DownloadStatus::Complete:
+        return State::Complete;
+    case DownloadStatus::Interrupted:
+    case DownloadStatus::Empty: // the list was emptied under the request
+        return State::Interrupted;
+    default:
+        return State::Waiting;
+    }
+}
+
+QString RequestTransport::answerFile(int record) const
+{
+    return d.downloadRecord(record).AsyncReadTempFile;
+}
+
+void RequestTransport::cancel(int record)
+{
+    d.downloadCancel(false, QVariant(record));
+}
+
+void RequestTransport::cancelAll()
+{
+    d.downloadCancel();
+}
+
+RequestTransport::Ending RequestTransport::wait(int record)
+{
+    const QPointer<Kiv> alive(d.q);
+    for (;;) {
+        const State now = state(record);
+        if (now == State::Complete)
+            return Ending::Complete;
+        if (now == State::Interrupted)
+            return Ending::Interrupted;
+        if (!d.errorText.isEmpty())
+            return Ending::ErrorText;
+        d.waitForEvents();
+        if (!alive)
+            return Ending::Gone;
+        if (d.pollCancel())
+            return alive ? Ending::Cancelled : Ending::Gone;
+    }
+}
+
+} // namespace Parlon
