@@ -420,11 +420,16 @@ void TranslationJob::finish()
     d.showMessage(message, icon);
 }
 
-void TranslationJob::raiseProgress(short percent, const QString &info, qint64 characters, bool withNames)
+void TranslationJob::raiseProgress(short percent, const QString &info, qint64 characters, bool figures)
 {
+    // The first report of a job ("Wait... Preparing translation") carries no figures at all.
+    if (!figures) {
+        Q_EMIT d.q->WhileTranslating(percent, info, 0, 0, 0, 0, 0, 0, QString(), QString());
+        return;
+    }
     Q_EMIT d.q->WhileTranslating(percent, info, clamped(characters), clamped(m_plan.characters), clamped(m_bytesSent),
                                  clamped(m_bytesReceived), m_charactersPerSecond, clamped(m_clock.elapsed()),
-                                 withNames ? m_fromName : QString(), withNames ? m_toName : QString());
+                                 m_fromName, m_toName);
 }
 
 QString TranslationJob::processingLine(qsizetype request, qsizetype chunk) const

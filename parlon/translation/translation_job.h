@@ -43,7 +43,7 @@ private:
 
     // A progress step of the sending phase.
     void sendingStep(qsizetype chunk);
-    void raiseProgress(short percent, const QString &info, qint64 characters, bool withNames);
+    void raiseProgress(short percent, const QString &info, qint64 characters, bool figures);
     QString processingLine(qsizetype request, qsizetype chunk) const;
     // The translated text of one answer; retry is set when the user asked to send it again.
     QString readAnswer(const QString &answer, qsizetype chunk, bool *retry);
