@@ -86,6 +86,7 @@ private:
 
 class HttpConnection : public QObject
 {
+    Q_OBJECT
 public:
     HttpConnection(HttpServer *server, QTcpSocket *socket);
 
@@ -460,3 +461,5 @@ void HttpServer::acceptConnections()
 }
 
 } // namespace ParlonService
+
+#include "httpserver.moc"
