@@ -97,9 +97,9 @@ private:
             return SpeechJob::UnsupportedLanguageError;
         }
         const QByteArray languageName = language.toLatin1();
-        espeak_VOICE spec = {};
-        spec.languages = languageName.constData();
-        if (espeak_SetVoiceByProperties(&spec) != EE_OK) {
+        espeak_VOICE selector = {};
+        selector.languages = languageName.constData();
+        if (espeak_SetVoiceByProperties(&selector) != EE_OK) {
             *errorText = u"the voice for \"%1\" could not be loaded"_s.arg(language);
             return SpeechJob::UnsupportedLanguageError;
         }
