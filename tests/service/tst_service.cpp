@@ -5,6 +5,7 @@
 #include "clientreader.h"
 #include "serviceprocess.h"
 
+#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QTcpSocket>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void archiveIsValid();
     void ranges_data();
     void ranges();
+    void bigSampleIsStreamed();
     void pageTranslation();
     void pageTranslationErrors_data();
     void pageTranslationErrors();
@@ -424,6 +426,53 @@ void TestService::ranges()
         QCOMPARE(reply.body.size(), length);
     if (status == 200)
         QCOMPARE(reply.header("Content-Length"), QByteArray::number(331350016));
+}
+
+static qint64 peakResidentKiB(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// The 316 MB file arrives whole, as announced, while the service never holds it in memory.
+void TestService::bigSampleIsStreamed()
+{
+    ServiceProcess service;
+    // In sanitizer builds freed memory is held back on purpose; keep that small so the figure
+    // below shows what the service itself holds.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(u"ASAN_OPTIONS"_s);
+    environment.insert(u"ASAN_OPTIONS"_s, (sanitizer.isEmpty() ? QString() : sanitizer + u':') + u"quarantine_size_mb=8"_s);
+    service.process().setProcessEnvironment(environment);
+    QVERIFY(service.start({u"--engine"_s, u"echo"_s}));
+    QNetworkRequest request(service.url("/samples/service-pack.exe"));
+    QNetworkReply *reply = m_network.get(request);
+    qint64 received = 0;
+    QByteArray start;
+    connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        const QByteArray piece = reply->readAll();
+        if (start.size() < 64)
+            start += piece.left(64);
+        received += piece.size();
+    });
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(120000));
+    received += reply->readAll().size();
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 331350016);
+    QCOMPARE(received, 331350016);
+    QVERIFY(start.startsWith("MZ"));
+    reply->deleteLater();
+
+    const qint64 peak = peakResidentKiB(service.process().processId());
+    QVERIFY(peak > 0);
+    QVERIFY2(peak * 1024 < 331350016 / 2, qPrintable(u"peak resident size %1 KiB"_s.arg(peak)));
 }
 
 void TestService::pageTranslation()
