@@ -46,8 +46,11 @@ qsizetype tagEnd(const QString &html, qsizetype from)
             if (c == quote)
                 quote = QChar();
         } else if (c == u'"' || c == u'\'') {
-            // Only quotes that open an attribute value count.
-            if (i > 0 && html.at(i - 1) == u'=')
+            // Only quotes that open an attribute value count: after "=", spaces allowed.
+            qsizetype before = i - 1;
+            while (before > from && html.at(before).isSpace())
+                --before;
+            if (html.at(before) == u'=')
                 quote = c;
         } else if (c == u'>') {
             return i + 1;

@@ -378,7 +378,7 @@ void TestServiceAnswers::htmlText()
     const HtmlDocument document(u"<!DOCTYPE html><html><head><title>Tom &amp; Jerry</title>"
                                 "<style>p { color: red }</style><script>var a = '<p>x</p>';</script></head>"
                                 "<body><!-- a comment --><h1>Good&nbsp;morning</h1>\n  \n"
-                                "<p title=\"x > y\">Price: 5 &lt; 6 &#169; &#x263A;</p>"
+                                "<p title=\"x > y\" class = 'a>b'>Price: 5 &lt; 6 &#169; &#x263A;</p>"
                                 "<pre>keep <b>this</b></pre><code>x</code><textarea>form</textarea>"
                                 "<p>a < b</p></body></html>"_s);
     QCOMPARE(document.texts(), (QStringList{u"Tom & Jerry"_s, u"Good\u00A0morning"_s, u"Price: 5 < 6 © ☺"_s, u"a < b"_s}));
