@@ -473,6 +473,7 @@ void TestService::bigSampleIsStreamed()
     const qint64 peak = peakResidentKiB(service.process().processId());
     QVERIFY(peak > 0);
     QVERIFY2(peak * 1024 < 331350016 / 2, qPrintable(u"peak resident size %1 KiB"_s.arg(peak)));
+    QVERIFY(service.stop()); // it ends cleanly: no crash, no sanitizer report
 }
 
 void TestService::pageTranslation()
@@ -532,6 +533,7 @@ void TestService::statusFaults()
         QCOMPARE(reply.status, status);
         QVERIFY(reply.body.contains(QByteArray::number(status)));
     }
+    QVERIFY(service.stop()); // it ends cleanly: no crash, no sanitizer report
 }
 
 void TestService::latencyFault()
@@ -542,6 +544,7 @@ void TestService::latencyFault()
     QCOMPARE(reply.status, 200);
     QCOMPARE(ClientReader::translationOf(reply.text()), u"HELLO"_s);
     QVERIFY2(reply.elapsedMs >= 400, QByteArray::number(reply.elapsedMs).constData());
+    QVERIFY(service.stop()); // it ends cleanly: no crash, no sanitizer report
 }
 
 void TestService::stallFault()
@@ -558,6 +561,7 @@ void TestService::stallFault()
     QVERIFY(!socket.waitForReadyRead(700));
     QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
     QCOMPARE(socket.bytesAvailable(), 0);
+    QVERIFY(service.stop()); // it ends cleanly: no crash, no sanitizer report
 }
 
 void TestService::dropFault_data()
@@ -594,6 +598,7 @@ void TestService::dropFault()
     // length shows.)
     const Fetched reply = fetch(m_network, service.url(path));
     QVERIFY(reply.error == QNetworkReply::RemoteHostClosedError || reply.body.size() < announced);
+    QVERIFY(service.stop()); // it ends cleanly: no crash, no sanitizer report
 }
 
 void TestService::emptyFault()
@@ -607,6 +612,7 @@ void TestService::emptyFault()
         QCOMPARE(reply.header("Content-Length"), "0");
         QVERIFY(reply.body.isEmpty());
     }
+    QVERIFY(service.stop()); // it ends cleanly: no crash, no sanitizer report
 }
 
 void TestService::malformedFault()
@@ -627,6 +633,7 @@ void TestService::malformedFault()
     QCOMPARE(reply.status, 200);
     QVERIFY(!reply.body.isEmpty());
     QVERIFY(QImage::fromData(reply.body).isNull());
+    QVERIFY(service.stop()); // it ends cleanly: no crash, no sanitizer report
 }
 
 void TestService::abuseFault()
@@ -644,6 +651,7 @@ void TestService::abuseFault()
     // The page that explains the error stays reachable.
     QCOMPARE(fetch(m_network, service.url("/errors")).status, 200);
     QCOMPARE(fetch(m_network, service.url("/translate_tts?tl=en&q=Hello")).status, 403);
+    QVERIFY(service.stop()); // it ends cleanly: no crash, no sanitizer report
 }
 
 void TestService::unreliableFault()
@@ -658,6 +666,7 @@ void TestService::unreliableFault()
     reply = fetch(m_network, service.url("/ajax/services/language/translate?v=1.0&langpair=%7Cen&q=" + swedish));
     QCOMPARE(ClientReader::readField(reply.text(), ClientReader::Field::ResponseDetails),
              u"could not reliably detect source language"_s);
+    QVERIFY(service.stop()); // it ends cleanly: no crash, no sanitizer report
 }
 
 void TestService::loseMarkerFault()
@@ -669,6 +678,7 @@ void TestService::loseMarkerFault()
     QCOMPARE(ClientReader::translationOf(reply.text()).count(u'|'), 1);
     reply = fetch(m_network, service.url("/translate_t?sl=en&tl=es&text=" + encode(text)));
     QCOMPARE(ClientReader::scrapeTranslation(reply.text()).count(u'|'), 1);
+    QVERIFY(service.stop()); // it ends cleanly: no crash, no sanitizer report
 }
 
 void TestService::stopsOnTerminate()
