@@ -308,7 +308,7 @@ void Service::errors(const HttpRequest &, const Respond &respond)
 
 void Service::sample(const HttpRequest &request, const Respond &respond)
 {
-    const QString name = QString::fromUtf8(request.path.mid(int(sizeof("/samples/")) - 1));
+    const QString name = QString::fromUtf8(request.path.mid(QByteArrayView("/samples/").size()));
     const std::optional<SampleFile> file = m_samples.file(name);
     if (!file) {
         respond(pageResponse(404, u"Not found"_s, u"There is no sample file of this name."_s));

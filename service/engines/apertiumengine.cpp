@@ -76,7 +76,7 @@ private:
         if (hasResult() || stage != m_stage)
             return;
         if (error != NoError) {
-            emitResult(error, errorText(error, text), {});
+            emitResult(error, text, {});
             return;
         }
         // A unit that the engine returns as nothing keeps its source text, so that a row never
@@ -88,8 +88,6 @@ private:
             runStage();
         }
     }
-
-    static QString errorText(Error, const QString &text) { return text; }
 
     ApertiumEngine *m_engine;
     QStringList m_modes;
