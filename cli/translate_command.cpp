@@ -111,6 +111,8 @@ public:
                 m_done = true;
                 m_info = args.value(1).toString();
                 m_noError = LateBinding::dereference(args.value(2)).toBool();
+                if (m_progress)
+                    showProgress(args.value(0).toInt(), m_info);
             } else if (name == "WhileTranslating" && m_progress) {
                 showProgress(args.value(0).toInt(), args.value(1).toString());
             }

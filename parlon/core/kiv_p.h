@@ -84,9 +84,10 @@ public:
     QElapsedTimer lastEventPump;  // when pollCancel last let pending events run
     // Private_Translate: the text translated from fromCode (empty: detected first) to toCode,
     // with the job's events, messages and requests. errorText is left set only by an early exit
-    // (busy, consent refused, no text, no working folder); every other ending clears it.
+    // (busy, consent refused, no text, no working folder); every other ending clears it, and
+    // succeeded (when given) tells whether the job ended without an error.
     QString privateTranslate(const QString &text, const QString &toCode, const QString &fromCode, bool &clearCache,
-                             const QString &caption = {});
+                             const QString &caption = {}, bool *succeeded = nullptr);
     // TranslateCancel: the running job (or detection, or page fetch) ends at its next poll.
     void translateCancel(bool quietly);
     // PollCancel: lets pending events run; true when a cancel request ends the operation now.

@@ -83,9 +83,13 @@ bool Kiv::isTranslating() const
 }
 
 QString KivPrivate::privateTranslate(const QString &text, const QString &toCode, const QString &fromCode,
-                                     bool &clearCache, const QString &caption)
+                                     bool &clearCache, const QString &caption, bool *succeeded)
 {
-    return TranslationJob(*this, text, toCode, fromCode, clearCache, caption).run();
+    TranslationJob job(*this, text, toCode, fromCode, clearCache, caption);
+    const QString result = job.run();
+    if (succeeded)
+        *succeeded = job.succeeded();
+    return result;
 }
 
 void KivPrivate::translateCancel(bool quietly)

@@ -382,6 +382,7 @@ void TranslationJob::finish()
     // 15.
     d.cancelRequested = false;
     const bool success = d.errorText.isEmpty();
+    m_succeeded = success;
     const short percent = m_steps.final(success);
     // The status line follows the outcome when there is one (not when the job ended early).
     const auto withStatus = [this](const QString &text) {

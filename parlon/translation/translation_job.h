@@ -28,6 +28,8 @@ public:
                    bool clearCache, const QString &caption);
 
     QString run();
+    // Whether the job ran to its end without an error (false for an early exit).
+    bool succeeded() const { return m_succeeded; }
 
 private:
     enum class Outcome { End, Reassemble };
@@ -80,6 +82,7 @@ private:
     Translation::ProgressSteps m_steps;
     QString m_statusText;
     QString m_result;
+    bool m_succeeded = false;
 };
 
 } // namespace Parlon

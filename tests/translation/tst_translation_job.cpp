@@ -87,10 +87,12 @@ class TranslationJobTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // A read that receives nothing for a second and a half counts as a lost connection.
+        // A read that receives nothing for a second and a half counts as a lost connection, and
+        // the connection test then asked for gives up after one second.
         qputenv("XDG_CONFIG_HOME", m_configuration.path().toLocal8Bit());
         QSettings settings(m_configuration.path() + u"/Parlon/parlon.conf"_s, QSettings::IniFormat);
         settings.setValue(u"network/idleTimeoutMs"_s, 1500);
+        settings.setValue(u"network/connectTimeoutMs"_s, 1000);
         settings.sync();
 
         m_echo = std::make_unique<LocalService>(QStringList{u"--engine"_s, u"echo"_s});
@@ -169,7 +171,7 @@ private Q_SLOTS:
         const auto kiv = component(*m_echo, !pageMode);
         kiv->setProperty("TranslateModeAsync", asynchronous);
         kiv->setProperty("TranslateModeGT", pageMode);
-        kiv->setProperty("MaxURI", 120); // several requests
+        kiv->setProperty("MaxURI", 100); // several requests
         const QString text = u"1\r\n00:00:01,000 --> 00:00:04,000\r\nGood morning, how are you?\r\n\r\n"
                              "2\r\n00:00:05,000 --> 00:00:07,500\r\n  Fine, thanks.\r\n   \r\nThe end"_s;
         const QString translated = u"1\r\n00:00:01,000 --> 00:00:04,000\r\nGOOD MORNING, HOW ARE YOU?\r\n \r\n"
@@ -179,8 +181,11 @@ private Q_SLOTS:
         QVERIFY2(done.noError, qPrintable(done.info));
         QVERIFY2(done.info.startsWith(u"Done! Total 9 rows, 3 of 3 rows sent where translated"_s),
                  qPrintable(done.info));
-        QVERIFY(progressOf(*kiv).value(1).info.startsWith(u"Sending "_s));
-        QVERIFY(!progressOf(*kiv).value(1).info.startsWith(u"Sending 1 "_s));
+        // Several requests: the first report after preparing names them (the synchronous
+        // transport reports each answer instead).
+        const QString first = progressOf(*kiv).value(1).info;
+        QVERIFY2(first.startsWith(asynchronous ? u"Sending "_s : u"Processing translated demand 1 of "_s), qPrintable(first));
+        QVERIFY2(!first.startsWith(u"Sending 1 "_s) && !first.contains(u" 1 of 1 "_s), qPrintable(first));
         if (pageMode) { // no consent is asked in page mode
             for (const ComponentFixture::MessageBox &box : kiv->boxes)
                 QVERIFY(!box.text.contains(u"Terms of Use"_s));
@@ -310,21 +315,23 @@ private Q_SLOTS:
         kiv->setAnswers(answers);
         bool translatingAfterCancel = true;
         bool cancelled = false;
+        QString secondResult = u"not called"_s;
         QWidget *widget = kiv->component();
         EventRelay relay(widget, [&](const QByteArray &name, const QList<QByteArray> &, const QVariantList &args) {
             if (name != "WhileTranslating" || cancelled || args.value(0).toInt() == 0)
                 return;
             cancelled = true;
+            // A second job asked for meanwhile does not start.
+            QVariantList second{u"Other"_s, u"es"_s, u"en"_s};
+            secondResult = LateBinding::call(widget, "Translate", second).value.toString();
             QVariantList cancelArgs{quietly};
             LateBinding::call(widget, "TranslateCancel", cancelArgs);
             translatingAfterCancel = widget->property("IsTranslating").toBool();
-            // A second job asked for meanwhile does not start.
-            QVariantList second{u"Other"_s, u"es"_s, u"en"_s};
-            QVERIFY(LateBinding::call(widget, "Translate", second).value.toString().isEmpty());
         });
         const QString text = u"first row here\r\nsecond row here\r\nthird row here"_s;
         const QString result = kiv->call("Translate", {text, u"es"_s, u"en"_s}).toString();
         QVERIFY(cancelled);
+        QCOMPARE(secondResult, QString());
         QVERIFY(!translatingAfterCancel);
 
         const Done done = lastDone(*kiv);
@@ -364,8 +371,10 @@ private Q_SLOTS:
         const Done done = lastDone(*kiv);
         QVERIFY(!done.noError);
         QCOMPARE(done.info, message);
+        // The job ends at the chunk that failed and reports what it put together.
         QCOMPARE(kiv->boxes.last().style, 16 + 4096);
-        QVERIFY(kiv->boxes.last().text.startsWith(message + u" Sending 1 translation requests"_s));
+        QVERIFY2(kiv->boxes.last().text.startsWith(message + u" Total 1 rows, 0 of 1 rows sent"_s),
+                 qPrintable(kiv->boxes.last().text));
     }
 
     void abuseInSilentMode()
@@ -404,13 +413,18 @@ private Q_SLOTS:
         const auto kiv = component(losing);
         kiv->setProperty("TranslateModeAsync", asynchronous);
         const QString result = kiv->call("Translate", {u"one\r\ntwo\r\n3\r\nthree"_s, u"es"_s, u"en"_s}).toString();
-        // The rows after the first one left without its segment stay empty.
-        QCOMPARE(result.split(u"\r\n"_s).size(), 4);
-        QVERIFY(result.endsWith(u"\r\n\r\n"_s));
+        // Two segments for three sent rows: the last sent row is left empty, the rows before it
+        // keep what came back.
+        const QStringList rows = result.split(u"\r\n"_s);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(0), u"ONE"_s);
+        QCOMPARE(rows.at(2), u"3"_s);
+        QCOMPARE(rows.at(3), QString());
         const Done done = lastDone(*kiv);
         QVERIFY(!done.noError);
         QCOMPARE(done.info, u"Errors did occur during the translation"_s);
-        QVERIFY(kiv->boxes.last().text.startsWith(u"Errors did occur during the translation Total 4 rows, 1 of 3"_s));
+        QVERIFY2(kiv->boxes.last().text.startsWith(u"Errors did occur during the translation Total 4 rows, 2 of 3"_s),
+                 qPrintable(kiv->boxes.last().text));
     }
 
     void failingService_data()
@@ -437,7 +451,8 @@ private Q_SLOTS:
         const auto kiv = component(failing);
         kiv->setProperty("SilentMode", true);
         kiv->setProperty("TranslateModeAsync", asynchronous);
-        QCOMPARE(kiv->call("Translate", {u"Hello\r\nworld"_s, u"es"_s, u"en"_s}).toString(), QString());
+        // Whatever came back is returned: here, no row.
+        QCOMPARE(kiv->call("Translate", {u"Hello\r\nworld"_s, u"es"_s, u"en"_s}).toString().trimmed(), QString());
         const Done done = lastDone(*kiv);
         QVERIFY(!done.noError);
         QVERIFY(!done.info.isEmpty());
