@@ -70,19 +70,6 @@ std::optional<int> fitsInt(qint64 value)
 
 } // namespace
 
-// Marks the list as in use for as long as it lives: the list is not re-created meanwhile.
-class DownloadQueue::InUse
-{
-public:
-    explicit InUse(DownloadQueue &queue) : m_queue(&queue) { ++queue.m_inUse; }
-    ~InUse() { if (m_queue) --m_queue->m_inUse; }
-    InUse(const InUse &) = delete;
-    InUse &operator=(const InUse &) = delete;
-
-private:
-    QPointer<DownloadQueue> m_queue;
-};
-
 DownloadQueue::DownloadQueue(KivPrivate &component)
     : d(component)
 {
@@ -309,20 +296,22 @@ int DownloadQueue::downloadFile(const QString &url, const QString &saveToPath, i
 void DownloadQueue::cancel(bool onlyLatestAdded, const QVariant &target)
 {
     const QPointer<DownloadQueue> self(this);
-    // What to cancel: everything, one record (by its ID), or nothing at all when the
-    // target names no record.
+    // What to cancel: everything, one record, or nothing at all when the target names no
+    // record.
     enum class Aim { All, One, Nothing } aim = Aim::All;
     QString id;
+    int index = 0; // the record meant, when the target named it by its index
     const bool given = target.isValid() && !(target.typeId() == QMetaType::QString && target.toString().trimmed().isEmpty());
     if (given) {
         if (const std::optional<double> number = readsAsNumber(target)) {
             if (*number <= countAll) {
-                const double index = std::nearbyint(*number);
-                if (index == 0) {
+                const double rounded = std::nearbyint(*number);
+                if (rounded == 0) {
                     aim = Aim::All; // index 0 holds no download: its empty ID means all
-                } else if (index >= 1 && at(int(index))) {
+                } else if (rounded >= 1 && at(int(rounded))) {
+                    // That very record: records made in the same millisecond share an ID.
                     aim = Aim::One;
-                    id = at(int(index))->ID;
+                    index = int(rounded);
                 } else {
                     aim = Aim::Nothing;
                 }
@@ -331,8 +320,12 @@ void DownloadQueue::cancel(bool onlyLatestAdded, const QVariant &target)
                 id = target.typeId() == QMetaType::QString ? target.toString().trimmed() : QString::number(*number, 'f', 0);
             }
         } else {
-            id = findDownload(target.toString(), true).toString();
-            aim = id.isEmpty() ? Aim::Nothing : Aim::One;
+            // The newest record with that address (itself, not the newest with its ID).
+            for (int i = qMin(countAll, upperBound()); i >= 1 && index == 0; --i) {
+                if (m_list.at(i)->Status != DownloadStatus::Empty && m_list.at(i)->URL == target.toString())
+                    index = i;
+            }
+            aim = index == 0 ? Aim::Nothing : Aim::One;
         }
     }
     if (onlyLatestAdded) {
@@ -340,7 +333,7 @@ void DownloadQueue::cancel(bool onlyLatestAdded, const QVariant &target)
             const Record &record = m_list.at(i);
             if (record->Status != DownloadStatus::Interrupted && record->Status != DownloadStatus::Empty) {
                 aim = Aim::One;
-                id = record->ID;
+                index = i;
                 break;
             }
         }
@@ -348,7 +341,8 @@ void DownloadQueue::cancel(bool onlyLatestAdded, const QVariant &target)
 
     if (aim == Aim::One) {
         // An ID that names no record cancels nothing (index 0 is no download).
-        const int index = findDownload(id, false).toInt();
+        if (index == 0)
+            index = findDownload(id, false).toInt();
         const Record record = index > 0 ? at(index) : Record();
         if (record && cancelRecord(record, index) == CancelOutcome::Cancelled) {
             reportDownloads(d.interfaceText(DownloadText::Done));

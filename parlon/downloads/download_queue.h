@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
 #include <memory>
@@ -83,7 +84,19 @@ public:
 
 private:
     using Record = std::shared_ptr<DownloadRecord>;
-    class InUse;
+
+    // Marks the list as in use for as long as it lives: the list is not re-created meanwhile.
+    class InUse
+    {
+    public:
+        explicit InUse(DownloadQueue &queue) : m_queue(&queue) { ++queue.m_inUse; }
+        ~InUse() { if (m_queue) --m_queue->m_inUse; }
+        InUse(const InUse &) = delete;
+        InUse &operator=(const InUse &) = delete;
+
+    private:
+        QPointer<DownloadQueue> m_queue;
+    };
 
     Record at(int index) const;
     Record recordOfRead(quint64 read, int *index = nullptr) const;

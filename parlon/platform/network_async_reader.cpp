@@ -237,12 +237,9 @@ void NetworkAsyncReader::send(Read &read, bool fromCacheOnly)
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, number] { onMetaData(number); });
     connect(reply, &QIODevice::readyRead, this, [this, number] { onReadyRead(number); });
     connect(reply, &QNetworkReply::finished, this, [this, number] { onFinished(number); });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, number](qint64, qint64 total) {
-        if (Read *r = find(number)) {
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, number] {
+        if (Read *r = find(number))
             r->idle.start();
-            if (total > 0)
-                r->bytesTotal = total;
-        }
     });
     connect(reply, &QNetworkReply::redirected, this, [this, number](const QUrl &to) {
         if (Read *r = find(number)) {
@@ -496,14 +493,17 @@ void NetworkAsyncReader::trimDataFolder()
     qint64 total = 0;
     const QFileInfoList folders = QDir(m_settings.dataFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo &info : folders) {
-        Entry entry{info.absoluteFilePath(), 0, info.lastModified()};
+        // A folder is as old as its newest file; an empty one as the folder itself.
+        Entry entry{info.absoluteFilePath(), 0, QDateTime()};
         QDirIterator files(entry.path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             files.next();
             const QFileInfo file = files.fileInfo();
             entry.size += file.size();
-            entry.modified = std::max(entry.modified, file.lastModified());
+            entry.modified = entry.modified.isValid() ? std::max(entry.modified, file.lastModified()) : file.lastModified();
         }
+        if (!entry.modified.isValid())
+            entry.modified = info.lastModified();
         total += entry.size;
         entries.append(entry);
     }
