@@ -11,8 +11,6 @@
 #include <QEventLoop>
 #include <QPointer>
 
-#include <ctime>
-
 namespace Parlon {
 
 DownloadQueue &KivPrivate::downloadQueue()
@@ -82,12 +80,8 @@ bool KivPrivate::internetConnected()
 
 int KivPrivate::tickCount() const
 {
-    // Milliseconds since the system started, suspended time included, wrapping as a
-    // signed 32-bit number does.
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const quint64 milliseconds = quint64(now.tv_sec) * 1000 + quint64(now.tv_nsec) / 1000000;
-    return int(quint32(milliseconds));
+    // The clock of GetTicCount, so that hosts can set their own ticks against the records'.
+    return q->GetTicCount();
 }
 
 bool Kiv::downloadMode() const { return d->downloadMode(); }

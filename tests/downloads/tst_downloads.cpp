@@ -599,7 +599,7 @@ private Q_SLOTS:
                 || LateBinding::dereference(args.at(FromURL)).toString().isEmpty())
                 return;
             ++nested;
-            QTest::qWaitFor([&] { return component->property("DowloadCountCompleted").toInt() == 3; }, 5000);
+            QVERIFY(QTest::qWaitFor([&] { return component->property("DowloadCountCompleted").toInt() == 3; }, 5000));
             QVariantList none;
             LateBinding::call(component, "DownloadResetData", none);
         }, &relays);
