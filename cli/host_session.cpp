@@ -34,9 +34,10 @@ void writeErr(const QString &text)
 
 } // namespace
 
-HostSession::HostSession(bool printEvents, const QList<int> &answers)
+HostSession::HostSession(bool printEvents, const QList<int> &answers, const QStringList &dialogAnswers)
     : m_printEvents(printEvents)
     , m_answers(answers)
+    , m_dialogAnswers(dialogAnswers)
 {
 }
 
@@ -54,14 +55,18 @@ bool HostSession::start()
         return false;
     }
     if (QObject *platform = m_library->platform()) {
+        // Boxes and dialogs are answered from the command line; the shell stays the system's.
         platform->setProperty("scripted", true);
         QVariantList answers;
         for (int answer : std::as_const(m_answers))
             answers << answer;
         QMetaObject::invokeMethod(platform, "setMessageBoxAnswers", Q_ARG(QVariantList, answers));
+        QMetaObject::invokeMethod(platform, "setDialogAnswers", Q_ARG(QStringList, m_dialogAnswers));
         new EventRelay(platform, [](const QByteArray &name, const QList<QByteArray> &, const QVariantList &args) {
             if (name == "messageBoxShown")
                 writeErr(u"msgbox %1: %2\n"_s.arg(args.value(0).toInt()).arg(args.value(1).toString()));
+            else if (name == "dialogShown")
+                writeErr(u"dialog %1: %2\n"_s.arg(args.value(0).toString(), args.value(1).toString()));
         }, this);
     }
     m_component = m_library->create();

@@ -14,7 +14,8 @@ class QWidget;
 
 // One component created by name for the command line, with its events and message boxes
 // routed to the terminal: events to stdout as "event NAME(args)" when asked, boxes to stderr
-// as "msgbox STYLE: TEXT", answered from a list given in advance.
+// as "msgbox STYLE: TEXT" and file dialogs as "dialog KIND: TITLE", answered from lists given
+// in advance. Programs, documents and links the component opens are really opened.
 class HostSession : public QObject
 {
     Q_OBJECT
@@ -22,7 +23,7 @@ class HostSession : public QObject
 public:
     enum ExitCode { Success = 0, MemberFailed = 1, UsageError = 2, WaitTimedOut = 3 };
 
-    HostSession(bool printEvents, const QList<int> &answers);
+    HostSession(bool printEvents, const QList<int> &answers, const QStringList &dialogAnswers = {});
     ~HostSession() override;
 
     // Creates the component; false (with the reason on stderr) when it cannot be found.
@@ -48,6 +49,7 @@ private:
 
     bool m_printEvents;
     QList<int> m_answers;
+    QStringList m_dialogAnswers;
     std::unique_ptr<ComponentLibrary> m_library;
     QWidget *m_component = nullptr;
     EventRelay *m_relay = nullptr;

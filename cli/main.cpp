@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const char usageText[] =
-    "usage: parlon [--events] [--answers N,N,...] COMMAND ...\n"
+    "usage: parlon [--events] [--answers N,N,...] [--dialogs NAME,NAME,...] COMMAND ...\n"
     "\n"
     "commands:\n"
     "  call MEMBER [ARG...]   call a method or read a property and print the result, then\n"
@@ -34,7 +34,9 @@ const char usageText[] =
     "options:\n"
     "  --events               print every event as it is raised: event NAME(arg, ...)\n"
     "  --answers N,N,...      answers for the message boxes, in order (1 OK, 2 Cancel,\n"
-    "                         4 Retry, 6 Yes, 7 No); a box beyond them gets its default\n";
+    "                         4 Retry, 6 Yes, 7 No); a box beyond them gets its default\n"
+    "  --dialogs NAME,...     answers for the file and folder dialogs, in order: the name\n"
+    "                         chosen, or nothing for Cancel; a dialog beyond them is cancelled\n";
 
 int usage(const QString &problem = {})
 {
@@ -74,6 +76,7 @@ int main(int argc, char *argv[])
     QStringList args = QApplication::arguments().mid(1);
     bool printEvents = false;
     QList<int> answers;
+    QStringList dialogAnswers;
     while (!args.isEmpty() && args.first().startsWith("--"_L1)) {
         const QString option = args.takeFirst();
         if (option == "--events"_L1) {
@@ -90,6 +93,14 @@ int main(int argc, char *argv[])
                 answers << item.trimmed().toInt(&ok);
                 if (!ok)
                     return usage(u"not an answer: %1"_s.arg(item));
+            }
+        } else if (option == "--dialogs"_L1 || option.startsWith("--dialogs="_L1)) {
+            if (!option.contains(u'=')) {
+                if (args.isEmpty())
+                    return usage(u"--dialogs needs a list"_s);
+                dialogAnswers = args.takeFirst().split(u',');
+            } else {
+                dialogAnswers = option.section(u'=', 1).split(u',');
             }
         } else if (option == "--help"_L1) {
             std::fputs(usageText, stdout);
@@ -109,7 +120,7 @@ int main(int argc, char *argv[])
     if (command == "script"_L1 && args.size() != 1)
         return usage(u"script needs one file, or - for standard input"_s);
 
-    HostSession session(printEvents, answers);
+    HostSession session(printEvents, answers, dialogAnswers);
     if (!session.start())
         return HostSession::MemberFailed;
 

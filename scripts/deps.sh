@@ -7,8 +7,10 @@ PARLON_PACKAGES=(
     build-essential cmake ninja-build pkg-config git
     # Qt 6
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-    # text conversion
-    libicu-dev
+    # text conversion (iconv of libc-bin checks the charsets in the tests)
+    libicu-dev libc-bin
+    # desktop services
+    xdg-utils
     # local service: HTTP, translation, detection and speech engines
 )
 

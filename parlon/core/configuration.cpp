@@ -27,7 +27,10 @@ QString baseWithoutSlash(QString url)
 
 Configuration Configuration::load()
 {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"Parlon"_s, u"parlon"_s);
+    // The file is named explicitly: the INI format's own naming would look for "parlon.ini".
+    const QSettings settings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                     + "/Parlon/parlon.conf"_L1,
+                             QSettings::IniFormat);
     const QString override = baseWithoutSlash(qEnvironmentVariable("PARLON_SERVICE"));
     const QString base = override.isEmpty()
             ? baseWithoutSlash(settings.value("services/base"_L1, QString::fromLatin1(DefaultServiceBase)).toString())

@@ -43,6 +43,7 @@ void KivPrivate::create()
 
     const Step steps[] = {
         // 1. The Unicode block table.
+        [&]() -> std::optional<QString> { return buildUnicodeBlockTable(); },
 
         // 2. The cache of form translations.
 
@@ -100,6 +101,7 @@ void KivPrivate::create()
             return {};
         },
         // 13. The default filter of the file dialogs.
+        [&]() -> std::optional<QString> { buildDefaultFileFilter(); return {}; },
 
         // 14. The folder that holds the working folder is this installation's own and is made
         // when missing; the working folder itself is made as one directory.
@@ -203,15 +205,6 @@ void KivPrivate::raiseError(int code, const QString &description)
 {
     // Late-bound hosts read this after each call, as an automation error of the member.
     q->setProperty("parlon_error", QVariantList{code, description});
-}
-
-bool KivPrivate::makeDir(const QString &path)
-{
-    const int code = FileSystem::makeDirectory(path);
-    if (code == 0 || code == EEXIST)
-        return true;
-    showMessage(SystemError::text(code), MessageBoxStyle::IconCritical);
-    return false;
 }
 
 Kiv::Kiv(QWidget *parent)

@@ -80,8 +80,16 @@ class Kiv : public QWidget
     // ---- Speech and audio: properties and class info ----
 
     // ---- Encodings: properties and class info ----
+    Q_PROPERTY(short UTF8TableCount READ utf8TableCount)
+    Q_CLASSINFO("Property:UTF8TableName", "get")
+    Q_CLASSINFO("Property:UTF8TableRangeFrom", "get")
+    Q_CLASSINFO("Property:UTF8TableRangeTo", "get")
 
     // ---- Files: properties and class info ----
+    Q_CLASSINFO("Enum:Charsets", "0=BIG 5;1=EUC JP;2=EUC KR;3=GB 2312;4=ISO 2022 JP;5=ISO 2022 KR;"
+                                 "6=ISO 8859 1;7=ISO 8859 2;8=ISO 8859 3;9=ISO 8859 4;10=ISO 8859 5;"
+                                 "11=ISO 8859 6;12=ISO 8859 7;13=ISO 8859 8;14=ISO 8859 9;15=KOI8 R;"
+                                 "16=Shift JIS;17=US ASCII;18=UTF-7;19=UTF-8")
 
     // ---- Text output: properties and class info ----
 
@@ -90,6 +98,13 @@ class Kiv : public QWidget
     // ---- Captions, menus, flags: properties and class info ----
 
     // ---- System and shell: properties and class info ----
+    Q_CLASSINFO("Enum:VerOS", "0=Not Detected;1=Windows 95;2=Windows 98;3=Windows ME;4=Windows NT 3.51;"
+                              "5=Windows NT 4.0;6=Windows 2000;7=Windows XP;8=Windows 2003;9=Windows Vista;"
+                              "10=Windows 7")
+    Q_CLASSINFO("Enum:WindowStyles", "0=Hide Window;1=Activate and Display;2=Activate & Minimize;"
+                                     "3=Activate & Maximize;4=Restor Active;5=Activate & Restore;"
+                                     "6=Minimize & Activate;7=Minimize;8=Display Current state;"
+                                     "9=Restore & Activate;10=Show state based")
 
 public:
     enum LanguageTypes { AjaxLanguagePairs = 0, AjaxLanguageEnum = 1, GoogleTranslate = 2 };
@@ -158,16 +173,89 @@ public:
     // ---- Speech and audio ----
 
     // ---- Encodings ----
+    Q_INVOKABLE QString EncodeUniURL(const QString &Text);
+    Q_INVOKABLE QString DecodeUniURL(const QString &Text);
+    Q_INVOKABLE QVariant UniW(const QString &sChr, bool *ToHTML = nullptr);
+    Q_INVOKABLE QByteArray ConvW2A(const QString &sString, int CodePage = -1, int lFlags = 0);
+    Q_INVOKABLE QString ConvA2W(const QByteArray &sString, int CodePage = -1, int lFlags = 0);
+    Q_INVOKABLE QString EncodeUTF8(const QString &sText);
+    Q_INVOKABLE QString DecodeUTF8(const QString &sText);
+    Q_INVOKABLE QString ConvUni(QString *sText);
+    short utf8TableCount() const;
+    Q_INVOKABLE QString UTF8TableName(short Index);
+    Q_INVOKABLE int UTF8TableRangeFrom(short Index);
+    Q_INVOKABLE int UTF8TableRangeTo(short Index);
+    Q_INVOKABLE QString UTF8CharCodeInfo(int *CharCode, int *RetTableIndex = nullptr, QString *RetTableName = nullptr,
+                                         int *RetFromCharcode = nullptr, int *RetToCharcode = nullptr);
 
     // ---- Files ----
+    // The charset of a text file (FileLoad, FileSave); display names in the class info.
+    enum Charsets {
+        Big5 = 0, EucJp = 1, EucKr = 2, Gb2312 = 3, Iso2022Jp = 4, Iso2022Kr = 5, Iso8859_1 = 6,
+        Iso8859_2 = 7, Iso8859_3 = 8, Iso8859_4 = 9, Iso8859_5 = 10, Iso8859_6 = 11, Iso8859_7 = 12,
+        Iso8859_8 = 13, Iso8859_9 = 14, Koi8R = 15, ShiftJis = 16, UsAscii = 17, Utf7 = 18, Utf8 = 19,
+    };
+    Q_ENUM(Charsets)
+    Q_INVOKABLE QString FileLoad(QString *sFile, int *RetValLOF = nullptr, int *Charset = nullptr);
+    Q_INVOKABLE bool FileSave(QString *sFile, QString *sText, int *Charset = nullptr, bool *NoPromtIfExists = nullptr,
+                              bool *CreateBackupIfExists = nullptr);
+    Q_INVOKABLE QString FileDoBackup(QString *sFile, bool *ShowMsgBox = nullptr, const QString &Extension = QString());
+    Q_INVOKABLE bool ByteArrayRead(QString *FromFile, QByteArray *ByteArray);
+    Q_INVOKABLE bool ByteArrayWrite(QString *ToFile, QByteArray *ByteArray);
+    Q_INVOKABLE bool FileExists(QString *File);
+    Q_INVOKABLE bool FolderExists(QString *Folder);
+    Q_INVOKABLE bool MakeDir(const QString &Path);
+    Q_INVOKABLE bool FileNameValid(QString *sFileName);
+
+    // Opens the file in the user's text editor (built with the system and shell members).
+    Q_INVOKABLE void FileOpenInNotepad(QString *sFile);
 
     // ---- Text output ----
+    Q_INVOKABLE bool TextW2HTML(QString *TextW, QString *ToFile, const QString &Title = QString(),
+                                const QString &FontName = QStringLiteral("Tahoma"), short FontSize = 3,
+                                bool *RightToLeft = nullptr);
+    Q_INVOKABLE int TextWPrint(QObject *ToObject, QString *TextW, short *PercentMargin = nullptr,
+                               QVariant *RightToLeft = nullptr, bool *AutoHeight = nullptr);
+    Q_INVOKABLE QString GetTextFromHTML(QString *HTML);
+    Q_INVOKABLE QString FormatKMG(QVariant *Number, bool *IsByte = nullptr);
+    Q_INVOKABLE QString FormatSecToHMS(int Seconds, bool *IsMilliSeconds = nullptr, bool *ShowDecimal = nullptr);
+    Q_INVOKABLE QString StripPathText(const QString &sFile, short *MaxLength = nullptr, QString *SplitChr = nullptr);
 
     // ---- Dialogs ----
+    Q_INVOKABLE QString ShowOpenW(int *hWndOwner = nullptr, QString *sFilter = nullptr, QString *sTitle = nullptr,
+                                  QString *IntDir = nullptr, QString *Extension = nullptr, int *nFlags = nullptr);
+    Q_INVOKABLE QString ShowSaveW(int *hWndOwner = nullptr, QString *sFilter = nullptr, QString *sTitle = nullptr,
+                                  QString *sIntDir = nullptr, int *nFlags = nullptr, QString *DefName = nullptr,
+                                  QString *Extension = nullptr);
+    Q_INVOKABLE QString ShowFolderW(QString *FolderMessage = nullptr, QString *Path = nullptr, int flags = -1);
+    Q_INVOKABLE int MsgBoxW(const QString &Prompt, int Buttons = 64, const QString &Title = QString(),
+                            int hWndOwner = 0);
 
     // ---- Captions, menus, flags ----
 
     // ---- System and shell ----
+    enum VerOS {
+        NotDetected = 0, Windows95 = 1, Windows98 = 2, WindowsME = 3, WindowsNT351 = 4, WindowsNT40 = 5,
+        Windows2000 = 6, WindowsXP = 7, Windows2003 = 8, WindowsVista = 9, Windows7 = 10
+    };
+    Q_ENUM(VerOS)
+    enum WindowStyles {
+        HideWindow = 0, ActivateAndDisplay = 1, ActivateAndMinimize = 2, ActivateAndMaximize = 3, RestorActive = 4,
+        ActivateAndRestore = 5, MinimizeAndActivate = 6, Minimize = 7, DisplayCurrentState = 8,
+        RestoreAndActivate = 9, ShowStateBased = 10
+    };
+    Q_ENUM(WindowStyles)
+
+    Q_INVOKABLE int GetVerOS(QString *RetInfo = nullptr);
+    Q_INVOKABLE QString GetLocalLanguageCountry(bool *bGetCountry = nullptr, bool *bNativeName = nullptr);
+    Q_INVOKABLE QString GetNameUser();
+    Q_INVOKABLE int GetTicCount();
+    Q_INVOKABLE void Run(const QString &sCommand, int *WindowStyle = nullptr, bool *WaitOnReturn = nullptr);
+    Q_INVOKABLE void Contact(QString *eMail = nullptr, QString *Name = nullptr, QString *Subject = nullptr,
+                             QString *BodyText = nullptr, QString *AttachedFile = nullptr, QString *CC = nullptr,
+                             QString *BCC = nullptr);
+    Q_INVOKABLE void ClipboardLetTextW(const QString &sText, int *hWnd = nullptr);
+    Q_INVOKABLE QString ClipboardGetTextW(int *hWnd = nullptr);
 
 Q_SIGNALS:
     // The interface's events, in their order: Downloading, DownloadDetails, DownloadComplete,

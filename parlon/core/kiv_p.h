@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <optional>
+
 namespace Parlon {
 
 class KivPrivate
@@ -95,16 +97,85 @@ public:
     // ---- Speech and audio ----
 
     // ---- Encodings ----
+    // A block of the Basic Multilingual Plane: one row of UnicodeBlockTable.
+    struct UnicodeBlock
+    {
+        QString name;
+        int rangeFrom = 0;
+        int rangeTo = 0;
+    };
+    // 150 rows, filled once at creation from string resource 805.
+    QList<UnicodeBlock> unicodeBlockTable;
+    // Fills UnicodeBlockTable from its resource (creation step 1); a failure's description.
+    std::optional<QString> buildUnicodeBlockTable();
+    std::optional<QString> buildUnicodeBlockTable(const QString &resource);
+    // The URL query form of a text ('Hej på dig!' gives 'Hej+p%C3%A5+dig%21') and back.
+    QString encodeUniURL(const QString &text) const;
+    QString decodeUniURL(const QString &text) const;
+    // The UTF-8 bytes of a text widened one character per byte through the ANSI code page, and back.
+    QString encodeUTF8(const QString &text) const;
+    QString decodeUTF8(const QString &text) const;
+    // Text (up to its first U+0000) to the bytes of a code page (-1: the ANSI code page, Windows-1252)
+    // and back (bytes up to the first zero); nothing when the code page or flags are not accepted.
+    std::optional<QByteArray> convW2A(const QString &text, int codePage = -1, int flags = 0) const;
+    std::optional<QString> convA2W(const QByteArray &bytes, int codePage = -1, int flags = 0) const;
 
     // ---- Files ----
+    // The text of a file in a charset (Kiv::Charsets, default UTF-8, whose byte-order mark is
+    // dropped); on failure nothing, with the load error in errorText and shown unless translating.
+    std::optional<QString> fileLoad(const QString &file, int charset = Kiv::Utf8);
+    // Saves text as a new file (UTF-8 with a byte-order mark by default); an existing file is
+    // moved to a numbered backup, or replaced after asking, as the options say. The old
+    // content is never lost: the new one is written beside it first. False on failure or Cancel.
+    bool fileSave(const QString &file, const QString &text, int charset = Kiv::Utf8,
+                  bool noPromptIfExists = true, bool createBackupIfExists = true);
+    // Renames file to "file [Backup n].ext" (ext: the last three characters when empty) and
+    // returns that name; on failure an empty string after showing the error, or in silent mode
+    // (showMsgBox false) the error text. succeeded tells which.
+    QString fileDoBackup(const QString &file, bool showMsgBox = false, const QString &extension = {},
+                         bool *succeeded = nullptr);
+    // An existing regular file; an existing directory.
+    bool fileExists(const QString &file) const;
+    bool folderExists(const QString &folder) const;
+    // False for names of 260 characters or more and names holding \ * ? < > | ' or ".
+    bool fileNameValid(const QString &name) const;
+    // A whole file's bytes; nothing for an empty or unreadable file. No message.
+    std::optional<QByteArray> byteArrayRead(const QString &file) const;
+    // Replaces the file with exactly these bytes (never half-written); false when empty or
+    // failed. No message.
+    bool byteArrayWrite(const QString &file, const QByteArray &bytes) const;
 
     // ---- Text output ----
+    // Saves text as an HTML page in UTF-8 (an existing file goes to a numbered backup).
+    bool textW2HTML(const QString &text, const QString &toFile, const QString &title = {},
+                    const QString &fontName = QStringLiteral("Tahoma"), int fontSize = 3, bool rightToLeft = false);
+    // Word-wrapped text drawn on a widget or a PictureSurface; the height used, 0 when not drawn.
+    int textWPrint(QObject *target, const QString &text, int percentMargin = 2, bool rightToLeft = false,
+                   bool autoHeight = true);
+    // Plain text of HTML: tags, scripts, styles and character references replaced by spaces.
+    QString getTextFromHTML(const QString &html) const;
+    // A size with unit letters: "1 K" for 1000, "1 kb" for 1024 bytes.
+    QString formatKMG(const QVariant &number, bool isByte = false) const;
+    // A duration as "HH:MM:SS", from milliseconds optionally with ".mmm".
+    QString formatSecToHMS(int seconds, bool isMilliSeconds = false, bool showDecimal = false) const;
+    // A long path shortened to its first three characters, "..." and its last pieces; pass "/"
+    // as splitChr for this platform's paths.
+    QString stripPathText(const QString &file, int maxLength = 45, const QString &splitChr = QStringLiteral("\\")) const;
 
     // ---- Dialogs ----
+    // The filter of the file dialogs when a caller gives none, in the interface language.
+    QString defaultFileFilter;
+    // Makes defaultFileFilter from the interface texts; called again after a language switch.
+    void buildDefaultFileFilter();
+    // The window a caller's window handle stands for (0 and unknown handles: none).
+    QWidget *windowForHandle(int handle) const;
 
     // ---- Captions, menus, flags ----
 
     // ---- System and shell ----
+    // Opens one program, document or link (the Run member): never through a command
+    // interpreter, failures ignored (the last system error tells what went wrong).
+    void run(const QString &command, int windowStyle = Kiv::ActivateAndDisplay, bool wait = false);
 };
 
 } // namespace Parlon

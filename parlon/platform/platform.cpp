@@ -1,7 +1,12 @@
 #include "platform.h"
 
+#include "clipboard.h"
+#include "desktop_shell.h"
+#include "qt_dialogs.h"
 #include "qt_message_boxes.h"
+#include "scripted_dialogs.h"
 #include "scripted_message_boxes.h"
+#include "scripted_shell.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -21,6 +26,21 @@ Platform::Platform()
               [this](const MessageBoxRequest &request, int answer) {
                   Q_EMIT messageBoxShown(request.style, request.text, request.caption, answer);
               }))
+    , m_scriptedDialogs(std::make_unique<ScriptedDialogs>(
+              [this](const FileDialogRequest &request, const QString &answer) {
+                  QStringList filters;
+                  for (const FileFilter &filter : request.filters)
+                      filters << filter.description << filter.patterns.join(u';');
+                  Q_EMIT dialogShown(Dialogs::kindName(request.kind), request.title, request.directory,
+                                     request.fileName, filters, request.defaultSuffix, request.flags, answer);
+              }))
+    , m_scriptedShell(std::make_unique<ScriptedShell>([this](const ScriptedShell::Request &request) {
+          if (request.program.isEmpty())
+              Q_EMIT shellOpened(request.target, request.options.windowStyle, request.options.wait);
+          else
+              Q_EMIT shellStarted(request.program, request.arguments, request.options.windowStyle, request.options.wait);
+      }))
+    , m_scriptedClipboard(std::make_unique<ScriptedClipboard>())
 {
     choose();
 }
@@ -31,12 +51,14 @@ void Platform::choose()
 {
     const QByteArray forced = qgetenv("PARLON_PLATFORM");
     if (forced == "scripted" || forced == "desktop") {
-        m_scripted = forced == "scripted";
+        m_scripted = m_shellScripted = m_clipboardScripted = forced == "scripted";
         return;
     }
     const bool widgets = qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
     const QString qpa = widgets ? QGuiApplication::platformName() : QString();
     m_scripted = !widgets || qpa == "offscreen"_L1 || qpa == "minimal"_L1;
+    m_shellScripted = false;
+    m_clipboardScripted = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) == nullptr;
 }
 
 void Platform::setScripted(bool scripted)
@@ -53,6 +75,33 @@ MessageBoxes &Platform::messageBoxes()
     return *m_desktopBoxes;
 }
 
+Dialogs &Platform::dialogs()
+{
+    if (m_scripted)
+        return *m_scriptedDialogs;
+    if (!m_desktopDialogs)
+        m_desktopDialogs = std::make_unique<QtDialogs>();
+    return *m_desktopDialogs;
+}
+
+Shell &Platform::shell()
+{
+    if (m_shellScripted)
+        return *m_scriptedShell;
+    if (!m_desktopShell)
+        m_desktopShell = std::make_unique<DesktopShell>();
+    return *m_desktopShell;
+}
+
+Clipboard &Platform::clipboard()
+{
+    if (m_clipboardScripted)
+        return *m_scriptedClipboard;
+    if (!m_desktopClipboard)
+        m_desktopClipboard = std::make_unique<QtClipboard>();
+    return *m_desktopClipboard;
+}
+
 void Platform::setMessageBoxAnswers(const QVariantList &answers)
 {
     QList<int> list;
@@ -67,6 +116,16 @@ QVariantList Platform::pendingMessageBoxAnswers() const
     for (int answer : m_scriptedBoxes->pendingAnswers())
         list.append(answer);
     return list;
+}
+
+void Platform::setDialogAnswers(const QStringList &answers)
+{
+    m_scriptedDialogs->setAnswers(answers);
+}
+
+QStringList Platform::pendingDialogAnswers() const
+{
+    return m_scriptedDialogs->pendingAnswers();
 }
 
 } // namespace Parlon
