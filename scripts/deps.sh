@@ -12,6 +12,13 @@ PARLON_PACKAGES=(
     # desktop services
     xdg-utils
     # local service: HTTP, translation, detection and speech engines
+    #   translation engine and its language pairs (see "The local service" in README.md)
+    apertium apertium-eng-spa apertium-eng-cat apertium-en-gl apertium-fr-es apertium-es-pt
+    apertium-spa-ita apertium-es-ro apertium-isl-eng apertium-swe-dan apertium-swe-nor apertium-dan-nor
+    #   language detection, speech synthesis, MP3 encoding, zip samples
+    libcld2-dev libespeak-ng-dev libmp3lame-dev zlib1g-dev
+    #   tests (MP3 decoding) and the load benchmark's peer server
+    libmpg123-dev apertium-apy
 )
 
 parlon_missing_packages() {

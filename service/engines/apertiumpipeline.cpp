@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: MIT
+#include "apertiumpipeline_p.h"
+
+#include "apertiumstream.h"
+
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <signal.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace ParlonService {
+
+namespace {
+constexpr qsizetype KeptErrorOutput = 2048;
+}
+
+ApertiumPipeline::ApertiumPipeline(const QString &script, int stallTimeoutMs, QObject *parent)
+    : QObject(parent)
+    , m_process(new QProcess(this))
+    , m_stallTimeoutMs(stallTimeoutMs)
+{
+    m_lastUse.start();
+    m_lastProgress.start();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s); // the pipeline's tools read and write UTF-8
+    m_process->setProcessEnvironment(environment);
+    // A group of its own, so that the whole chain can be stopped at once.
+    m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
+
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &ApertiumPipeline::readOutput);
+    connect(m_process, &QProcess::readyReadStandardError, this, [this] {
+        m_errorOutput += m_process->readAllStandardError();
+        if (m_errorOutput.size() > KeptErrorOutput)
+            m_errorOutput = m_errorOutput.right(KeptErrorOutput);
+    });
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            fail(TranslationJob::EngineFailedError, u"the translation pipeline could not be started"_s);
+    });
+    connect(m_process, &QProcess::finished, this, [this] {
+        fail(TranslationJob::EngineFailedError, u"the translation pipeline stopped"_s);
+    });
+
+    m_watchdog.setInterval(qBound(50, stallTimeoutMs / 4, 1000));
+    connect(&m_watchdog, &QTimer::timeout, this, &ApertiumPipeline::checkProgress);
+
+    // The pipeline's $1 chooses generation without marks: unknown words pass through unmarked.
+    const QString shell = QStandardPaths::findExecutable(u"bash"_s);
+    m_process->start(shell.isEmpty() ? u"/bin/bash"_s : shell, {u"-c"_s, script, u"parlon-pipeline"_s, u"-n"_s, QString()});
+}
+
+ApertiumPipeline::~ApertiumPipeline()
+{
+    m_process->disconnect(this);
+    killGroup();
+}
+
+void ApertiumPipeline::submit(quint64 id, const QByteArray &encodedUnit)
+{
+    if (m_failed) {
+        // Report as if the pipeline had failed with the unit on board; the pool retries it.
+        QMetaObject::invokeMethod(this, [this, id] {
+            Q_EMIT failed({id}, TranslationJob::EngineFailedError, u"the translation pipeline stopped"_s);
+        }, Qt::QueuedConnection);
+        return;
+    }
+    if (m_pending.empty()) {
+        m_lastProgress.restart();
+        m_watchdog.start();
+    }
+    m_pending.push_back({id, encodedUnit.size()});
+    m_pendingBytes += encodedUnit.size();
+    m_process->write(encodedUnit);
+    m_process->write("\0", 1);
+}
+
+void ApertiumPipeline::readOutput()
+{
+    m_output += m_process->readAllStandardOutput();
+    m_lastProgress.restart();
+    QPointer<ApertiumPipeline> guard(this);
+    while (guard && !m_failed) {
+        const qsizetype end = m_output.indexOf('\0');
+        if (end < 0)
+            return;
+        const QByteArray record = m_output.left(end);
+        m_output.remove(0, end + 1);
+        if (record.isEmpty())
+            continue; // stages write a bare NUL when their input ends
+        const std::optional<ApertiumStream::DecodedUnit> unit = ApertiumStream::decodeUnit(record);
+        if (!unit || m_pending.empty() || unit->id != m_pending.front().id) {
+            fail(TranslationJob::EngineFailedError, u"the translation pipeline answered out of order"_s);
+            return;
+        }
+        m_pendingBytes -= m_pending.front().bytes;
+        m_pending.pop_front();
+        if (m_pending.empty()) {
+            m_watchdog.stop();
+            m_lastUse.restart();
+        }
+        Q_EMIT unitTranslated(unit->id, unit->text);
+    }
+}
+
+void ApertiumPipeline::checkProgress()
+{
+    if (m_pending.empty()) {
+        m_watchdog.stop();
+        return;
+    }
+    if (m_lastProgress.elapsed() > m_stallTimeoutMs)
+        fail(TranslationJob::TimedOutError, u"the translation pipeline gave no answer for %1 ms"_s.arg(m_stallTimeoutMs));
+}
+
+void ApertiumPipeline::fail(TranslationJob::Error error, const QString &errorText)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_watchdog.stop();
+    m_process->disconnect(this);
+    killGroup();
+    QList<quint64> ids;
+    for (const Pending &pending : m_pending)
+        ids.append(pending.id);
+    m_pending.clear();
+    m_pendingBytes = 0;
+    QString text = errorText;
+    const QString complaint = QString::fromUtf8(m_errorOutput).trimmed();
+    if (!complaint.isEmpty())
+        text += u": "_s + complaint.section(u'\n', -1);
+    Q_EMIT failed(ids, error, text);
+}
+
+void ApertiumPipeline::killGroup()
+{
+    if (m_process->state() == QProcess::NotRunning)
+        return;
+    const qint64 pid = m_process->processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    m_process->kill();
+    m_process->waitForFinished(2000);
+}
+
+ApertiumPool::ApertiumPool(const QString &mode, const QString &script, int maxPipelines, int stallTimeoutMs,
+                           QObject *parent)
+    : QObject(parent)
+    , m_mode(mode)
+    , m_script(script)
+    , m_maxPipelines(qMax(1, maxPipelines))
+    , m_stallTimeoutMs(stallTimeoutMs)
+{
+}
+
+void ApertiumPool::translate(const QString &text, Done done)
+{
+    const quint64 id = m_nextId++;
+    m_units.insert(id, Unit{ApertiumStream::encodeUnit(id, text), std::move(done), 0});
+    dispatch(id);
+}
+
+void ApertiumPool::dispatch(quint64 id)
+{
+    Unit &unit = m_units[id];
+    ++unit.attempts;
+    choosePipeline()->submit(id, unit.encoded);
+}
+
+ApertiumPipeline *ApertiumPool::choosePipeline()
+{
+    ApertiumPipeline *best = nullptr;
+    for (ApertiumPipeline *pipeline : std::as_const(m_pipelines)) {
+        if (!best || pipeline->pendingBytes() < best->pendingBytes())
+            best = pipeline;
+    }
+    // Another pipeline is started only when every running one already has work on board.
+    if (best && (best->pendingCount() == 0 || m_pipelines.size() >= m_maxPipelines))
+        return best;
+
+    auto *pipeline = new ApertiumPipeline(m_script, m_stallTimeoutMs, this);
+    connect(pipeline, &ApertiumPipeline::unitTranslated, this, [this](quint64 id, const QString &text) {
+        Unit unit = m_units.take(id);
+        if (unit.done)
+            unit.done(TranslationJob::NoError, text);
+    });
+    connect(pipeline, &ApertiumPipeline::failed, this,
+            [this, pipeline](const QList<quint64> &ids, TranslationJob::Error error, const QString &errorText) {
+                onFailed(pipeline, ids, error, errorText);
+            });
+    m_pipelines.append(pipeline);
+    return pipeline;
+}
+
+void ApertiumPool::onFailed(ApertiumPipeline *pipeline, const QList<quint64> &ids, TranslationJob::Error error,
+                            const QString &errorText)
+{
+    if (m_pipelines.removeOne(pipeline))
+        pipeline->deleteLater();
+    qWarning("translation pipeline %s: %s", qPrintable(m_mode), qPrintable(errorText));
+    for (const quint64 id : ids) {
+        if (!m_units.contains(id))
+            continue;
+        if (m_units.value(id).attempts < 2) {
+            dispatch(id); // once more, on a fresh pipeline
+            continue;
+        }
+        Unit unit = m_units.take(id);
+        if (unit.done)
+            unit.done(error, errorText);
+    }
+}
+
+void ApertiumPool::stopIdle(qint64 idleMs)
+{
+    for (qsizetype i = m_pipelines.size() - 1; i >= 0; --i) {
+        ApertiumPipeline *pipeline = m_pipelines.at(i);
+        if (pipeline->pendingCount() == 0 && pipeline->idleMs() >= idleMs) {
+            m_pipelines.removeAt(i);
+            delete pipeline;
+        }
+    }
+}
+
+} // namespace ParlonService

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "translationengine.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+
+class QProcess;
+
+namespace ParlonService {
+
+// One running translation pipeline (a chain of processes in a process group of its own) in
+// null-flush mode: units go in one after the other, each ended by a NUL, and come back in the
+// same order, each ended by a NUL. Several units may be on their way at once.
+//
+// A pipeline that exits, answers out of order, or makes no progress for the stall time while
+// units are waiting is killed and reports every waiting unit through failed(); it is of no use
+// afterwards.
+class ApertiumPipeline : public QObject
+{
+    Q_OBJECT
+public:
+    ApertiumPipeline(const QString &script, int stallTimeoutMs, QObject *parent = nullptr);
+    ~ApertiumPipeline() override;
+
+    void submit(quint64 id, const QByteArray &encodedUnit);
+    int pendingCount() const { return int(m_pending.size()); }
+    qint64 pendingBytes() const { return m_pendingBytes; }
+    bool hasFailed() const { return m_failed; }
+    qint64 idleMs() const { return m_pending.empty() ? m_lastUse.elapsed() : 0; }
+
+Q_SIGNALS:
+    void unitTranslated(quint64 id, const QString &text);
+    void failed(const QList<quint64> &pendingIds, ParlonService::TranslationJob::Error error, const QString &errorText);
+
+private:
+    void readOutput();
+    void checkProgress();
+    void fail(TranslationJob::Error error, const QString &errorText);
+    void killGroup();
+
+    QProcess *m_process;
+    QTimer m_watchdog;
+    QElapsedTimer m_lastProgress;
+    QElapsedTimer m_lastUse;
+    int m_stallTimeoutMs;
+    struct Pending
+    {
+        quint64 id;
+        qint64 bytes;
+    };
+    std::deque<Pending> m_pending;
+    qint64 m_pendingBytes = 0;
+    QByteArray m_output;
+    QByteArray m_errorOutput; // the pipeline's last complaints, for the failure text
+    bool m_failed = false;
+};
+
+// The pipelines of one language pair: up to a maximum started on demand, units spread over them
+// by the work they already have, and units of a failed pipeline given once more to a fresh one.
+class ApertiumPool : public QObject
+{
+    Q_OBJECT
+public:
+    using Done = std::function<void(TranslationJob::Error error, const QString &text)>;
+
+    ApertiumPool(const QString &mode, const QString &script, int maxPipelines, int stallTimeoutMs,
+                 QObject *parent = nullptr);
+
+    // Translates one unit (text without leading or trailing whitespace); done is called once,
+    // with the translation or an error.
+    void translate(const QString &text, Done done);
+
+    // Stops pipelines that have had nothing to do for this long.
+    void stopIdle(qint64 idleMs);
+
+    int pipelineCount() const { return int(m_pipelines.size()); }
+
+private:
+    struct Unit
+    {
+        QByteArray encoded;
+        Done done;
+        int attempts = 0;
+    };
+    void dispatch(quint64 id);
+    ApertiumPipeline *choosePipeline();
+    void onFailed(ApertiumPipeline *pipeline, const QList<quint64> &ids, TranslationJob::Error error,
+                  const QString &errorText);
+
+    QString m_mode;
+    QString m_script;
+    int m_maxPipelines;
+    int m_stallTimeoutMs;
+    QList<ApertiumPipeline *> m_pipelines;
+    QHash<quint64, Unit> m_units;
+    quint64 m_nextId = 1;
+};
+
+} // namespace ParlonService

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace ParlonService {
+
+// One translation under way. It reports exactly once, through finished(), always from the event
+// loop (never from inside the call that created it), and deletes itself afterwards.
+class TranslationJob : public QObject
+{
+    Q_OBJECT
+public:
+    enum Error {
+        NoError = 0,
+        UnsupportedPairError, // no route between the two languages
+        EngineFailedError,    // the engine broke down and could not be restarted in time
+        TimedOutError,        // the engine stopped answering
+    };
+    Q_ENUM(Error)
+
+    Error error() const { return m_error; }
+    // Raw detail of a failure, for logs and for the answer's details.
+    QString errorText() const { return m_errorText; }
+    // One translation per unit, in order, each with the unit's own leading and trailing
+    // whitespace. Empty when the job failed.
+    QStringList results() const { return m_results; }
+
+Q_SIGNALS:
+    void finished(ParlonService::TranslationJob *job);
+
+protected:
+    explicit TranslationJob(QObject *parent = nullptr);
+    // Records the outcome and emits finished() from the event loop; later calls are ignored.
+    void emitResult(Error error, const QString &errorText, const QStringList &results);
+    bool hasResult() const { return m_done; }
+
+private:
+    Error m_error = NoError;
+    QString m_errorText;
+    QStringList m_results;
+    bool m_done = false;
+};
+
+// Translates texts between catalogue codes (see LanguageCodes).
+class TranslationEngine : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual QString name() const = 0;
+    virtual bool supports(const QString &fromCode, const QString &toCode) const = 0;
+    // The pairs of catalogue codes this engine translates, for listings; empty when any pair is
+    // accepted.
+    virtual QList<std::pair<QString, QString>> supportedPairs() const = 0;
+
+    // Translates each unit on its own: nothing of one unit can move into another. Both codes
+    // must be supported. The job belongs to the engine and deletes itself once finished.
+    virtual TranslationJob *translate(const QString &fromCode, const QString &toCode, const QStringList &units) = 0;
+};
+
+// A unit cut into its leading whitespace, its text and its trailing whitespace.
+struct UnitText
+{
+    QString lead;
+    QString core;
+    QString trail;
+
+    static UnitText split(const QString &unit);
+    QString joined(const QString &translatedCore) const { return lead + translatedCore + trail; }
+};
+
+} // namespace ParlonService

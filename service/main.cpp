@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+// parlon-service: answers the translation, detection, text-page, page-translation and speech
+// requests of Parlon on the loopback interface, backed by engines installed on this computer.
+
+#include "engines/apertiumengine.h"
+#include "engines/echoengine.h"
+#include "engines/languagedetector.h"
+#include "engines/speechsynthesizer.h"
+#include "http/faults.h"
+#include "http/httpserver.h"
+#include "pagetranslator.h"
+#include "service.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace ParlonService;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so that everything shuts down in order: the listener
+// closes, pipelines are stopped and the speech thread finishes.
+void quitOnTerminationSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        char byte;
+        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+int positiveOption(const QCommandLineParser &parser, const QString &name, int minimum, int maximum, bool *ok)
+{
+    const int value = parser.value(name).toInt(ok);
+    *ok = *ok && value >= minimum && value <= maximum;
+    if (!*ok)
+        std::fprintf(stderr, "parlon-service: --%s needs a number from %d to %d\n", qPrintable(name), minimum, maximum);
+    return value;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"parlon-service"_s);
+    QCoreApplication::setApplicationVersion(u"1.0"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"The local translation service of Parlon: translation, language detection, the text page, page "
+        "translation and speech over HTTP on 127.0.0.1, with engines installed on this computer."_s);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOptions({
+        {u"port"_s, u"Port to listen on, on 127.0.0.1 only; 0 picks a free one."_s, u"N"_s, u"47801"_s},
+        {u"faults"_s,
+         u"Failures to inject into every request, for tests: latency=MS, stall, drop, http500, http503, empty, "
+         "malformed, abuse, unreliable, lose-marker (comma-separated)."_s,
+         u"LIST"_s},
+        {u"engine"_s, u"Translation engine: apertium (default) or echo (upper-cases every row, any pair)."_s,
+         u"NAME"_s, u"apertium"_s},
+        {u"apertium-modes"_s, u"Folder of the installed translation pairs."_s, u"DIR"_s,
+         u"/usr/share/apertium/modes"_s},
+        {u"pipelines"_s, u"Most pipelines running at once per language pair."_s, u"N"_s, u"2"_s},
+        {u"pipeline-timeout"_s, u"Milliseconds without progress after which a busy pipeline is restarted."_s,
+         u"MS"_s, u"20000"_s},
+    });
+    parser.process(app);
+
+    bool ok = false;
+    const int port = positiveOption(parser, u"port"_s, 0, 65535, &ok);
+    if (!ok)
+        return 2;
+    const int pipelines = positiveOption(parser, u"pipelines"_s, 1, 64, &ok);
+    if (!ok)
+        return 2;
+    const int pipelineTimeout = positiveOption(parser, u"pipeline-timeout"_s, 100, 3600000, &ok);
+    if (!ok)
+        return 2;
+    QString faultError;
+    const std::optional<FaultPlan> faults = FaultPlan::parse(parser.value(u"faults"_s), &faultError);
+    if (!faults) {
+        std::fprintf(stderr, "parlon-service: --faults: %s\n", qPrintable(faultError));
+        return 2;
+    }
+
+    std::unique_ptr<TranslationEngine> engine;
+    const QString engineName = parser.value(u"engine"_s);
+    if (engineName == u"echo") {
+        engine = std::make_unique<EchoEngine>();
+    } else if (engineName == u"apertium") {
+        ApertiumEngine::Options options;
+        options.modesDirectory = parser.value(u"apertium-modes"_s);
+        options.pipelinesPerPair = pipelines;
+        options.stallTimeoutMs = pipelineTimeout;
+        auto apertium = std::make_unique<ApertiumEngine>(options);
+        if (apertium->graph().isEmpty())
+            std::fprintf(stderr, "parlon-service: no translation pairs in %s; every pair will be refused\n",
+                         qPrintable(options.modesDirectory));
+        engine = std::move(apertium);
+    } else {
+        std::fprintf(stderr, "parlon-service: --engine must be apertium or echo\n");
+        return 2;
+    }
+
+    quitOnTerminationSignals(app);
+
+    LanguageDetector detector;
+    SpeechSynthesizer speech;
+    QNetworkAccessManager network;
+    PageTranslator pages(&network, engine.get(), &detector);
+    Service service(engine.get(), &speech, &pages, *faults);
+    HttpServer server([&service](const HttpRequest &request, HttpServer::Responder respond) {
+        service.handle(request, respond);
+    }, *faults);
+    server.setLogger([](const QByteArray &line) {
+        const QByteArray out = line + '\n';
+        std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
+    });
+    if (!server.listen(quint16(port))) {
+        std::fprintf(stderr, "parlon-service: cannot listen on 127.0.0.1:%d: %s\n", port,
+                     qPrintable(server.errorString()));
+        return 1;
+    }
+    const QString base = u"http://127.0.0.1:%1"_s.arg(server.port());
+    service.setBaseUrl(base);
+    std::printf("listening on %s\n", qPrintable(base));
+    std::fflush(stdout);
+
+    const int status = app.exec();
+    server.close();
+    return status;
+}

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "engines/languagedetector.h"
+#include "http/faults.h"
+#include "http/httpserver.h"
+#include "samples/samplefiles.h"
+
+#include <QObject>
+
+#include <functional>
+
+namespace ParlonService {
+
+class PageTranslator;
+class SpeechSynthesizer;
+class TranslationEngine;
+
+// The route table: which request path is answered by which handler. Handlers check their
+// inputs, ask an engine, and hand the outcome to the pure answer builders.
+class Service : public QObject
+{
+    Q_OBJECT
+public:
+    Service(TranslationEngine *engine, SpeechSynthesizer *speech, PageTranslator *pages, const FaultPlan &faults,
+            QObject *parent = nullptr);
+
+    // The address clients reach the service under, for links inside answers.
+    void setBaseUrl(const QString &baseUrl) { m_baseUrl = baseUrl; }
+
+    void handle(const HttpRequest &request, const HttpServer::Responder &respond);
+
+private:
+    using Respond = HttpServer::Responder;
+    void translate(const HttpRequest &request, const Respond &respond);
+    void detect(const HttpRequest &request, const Respond &respond);
+    void textPage(const HttpRequest &request, const Respond &respond);
+    void pageTranslation(const HttpRequest &request, const Respond &respond);
+    void speech(const HttpRequest &request, const Respond &respond);
+    void home(const HttpRequest &request, const Respond &respond);
+    void terms(const HttpRequest &request, const Respond &respond);
+    void errors(const HttpRequest &request, const Respond &respond);
+    void sample(const HttpRequest &request, const Respond &respond);
+
+    // The outcome of translating a text: the translation, or the details and status of the
+    // failure as the JSON answer reports them.
+    struct TextOutcome
+    {
+        QString translation;
+        QString detectedSource; // set when the source language was detected
+        QString details;
+        int status = 200;
+    };
+    void translateText(const QString &from, const QString &to, const QString &text,
+                       std::function<void(const TextOutcome &)> done);
+    Detection detectLanguage(const QString &text) const;
+
+    TranslationEngine *m_engine;
+    SpeechSynthesizer *m_speech;
+    PageTranslator *m_pages;
+    FaultPlan m_faults;
+    LanguageDetector m_detector;
+    SampleLibrary m_samples;
+    QString m_baseUrl;
+};
+
+} // namespace ParlonService

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: MIT
+// The pipeline management of the translation engine, driven with stand-in pipelines made of
+// standard tools: units that travel on their own, chains, restarts after a crash, time-outs
+// of a stuck pipeline and answers that come back for the wrong unit.
+
+#include "engines/apertiumengine.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace ParlonService;
+
+class TestApertiumEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void unitsTravelAlone();
+    void chainedPairs();
+    void restartAfterExit();
+    void stuckPipelineTimesOut();
+    void answerForTheWrongUnit();
+    void unsupportedPair();
+    void concurrentJobs();
+
+private:
+    struct Outcome
+    {
+        TranslationJob::Error error = TranslationJob::NoError;
+        QStringList results;
+        bool finished = false;
+    };
+    Outcome run(ApertiumEngine &engine, const QString &from, const QString &to, const QStringList &units,
+                int timeoutMs = 10000);
+    ApertiumEngine::Options options(int stallTimeoutMs = 5000) const;
+
+    QTemporaryDir m_modes;
+};
+
+void TestApertiumEngine::initTestCase()
+{
+    QVERIFY(m_modes.isValid());
+    // The engine runs each mode through the tool that makes every stage flush at NUL (it adds
+    // -z to each command), so the stand-ins are commands that understand -z.
+    const std::pair<const char *, const char *> modes[] = {
+        {"eng-fra", "sed -u s/a/A/g"},         // English to "French": a becomes A
+        {"fra-deu", "sed -u s/b/B/g"},         // "French" to "German": b becomes B
+        {"eng-nld", "head -n 1"},              // answers one unit, then exits
+        {"eng-ita", "sed -u -n s/x/y/"},       // reads and never answers
+        {"eng-dan", "sed -u s/#/#9/"},         // answers under another unit's number
+    };
+    for (const auto &[name, command] : modes) {
+        QFile file(m_modes.filePath(QString::fromLatin1(name) + u".mode"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(command) + '\n');
+    }
+}
+
+ApertiumEngine::Options TestApertiumEngine::options(int stallTimeoutMs) const
+{
+    ApertiumEngine::Options options;
+    options.modesDirectory = m_modes.path();
+    options.pipelinesPerPair = 2;
+    options.stallTimeoutMs = stallTimeoutMs;
+    return options;
+}
+
+TestApertiumEngine::Outcome TestApertiumEngine::run(ApertiumEngine &engine, const QString &from, const QString &to,
+                                                     const QStringList &units, int timeoutMs)
+{
+    Outcome outcome;
+    TranslationJob *job = engine.translate(from, to, units);
+    QObject::connect(job, &TranslationJob::finished, job, [&outcome](TranslationJob *finished) {
+        outcome.error = finished->error();
+        outcome.results = finished->results();
+        outcome.finished = true;
+    });
+    [[maybe_unused]] const bool finished = QTest::qWaitFor([&outcome] { return outcome.finished; }, timeoutMs);
+    return outcome;
+}
+
+void TestApertiumEngine::unitsTravelAlone()
+{
+    ApertiumEngine engine(options());
+    QVERIFY(engine.supports(u"en"_s, u"fr"_s));
+    const Outcome outcome = run(engine, u"en"_s, u"fr"_s,
+                                {u"banana"_s, u"  apple pie "_s, QString(), u"   "_s, u"a [b] \\c/ @d"_s, u"a\nb  c"_s});
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.error, TranslationJob::NoError);
+    QCOMPARE(outcome.results,
+             (QStringList{u"bAnAnA"_s, u"  Apple pie "_s, QString(), u"   "_s, u"A [b] \\c/ @d"_s, u"A\nb  c"_s}));
+}
+
+void TestApertiumEngine::chainedPairs()
+{
+    ApertiumEngine engine(options());
+    QCOMPARE(engine.graph().route(u"en"_s, u"de"_s), QStringList({u"eng-fra"_s, u"fra-deu"_s}));
+    const Outcome outcome = run(engine, u"en"_s, u"de"_s, {u"banana boat"_s, u"cab"_s});
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.error, TranslationJob::NoError);
+    QCOMPARE(outcome.results, (QStringList{u"BAnAnA BoAt"_s, u"cAB"_s}));
+}
+
+void TestApertiumEngine::restartAfterExit()
+{
+    ApertiumEngine engine(options());
+    // Each pipeline dies after one answer; every job still gets its answer from a new one.
+    for (const QString &text : {u"first"_s, u"second"_s, u"third"_s}) {
+        const Outcome outcome = run(engine, u"en"_s, u"nl"_s, {text});
+        QVERIFY(outcome.finished);
+        QCOMPARE(outcome.error, TranslationJob::NoError);
+        QCOMPARE(outcome.results, QStringList{text});
+    }
+}
+
+void TestApertiumEngine::stuckPipelineTimesOut()
+{
+    ApertiumEngine engine(options(300));
+    const Outcome outcome = run(engine, u"en"_s, u"it"_s, {u"hello"_s}, 10000);
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.error, TranslationJob::TimedOutError);
+    QVERIFY(outcome.results.isEmpty());
+}
+
+void TestApertiumEngine::answerForTheWrongUnit()
+{
+    ApertiumEngine engine(options());
+    const Outcome outcome = run(engine, u"en"_s, u"da"_s, {u"hello"_s});
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.error, TranslationJob::EngineFailedError);
+}
+
+void TestApertiumEngine::unsupportedPair()
+{
+    ApertiumEngine engine(options());
+    QVERIFY(!engine.supports(u"de"_s, u"en"_s));
+    const Outcome outcome = run(engine, u"de"_s, u"en"_s, {u"hallo"_s});
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.error, TranslationJob::UnsupportedPairError);
+}
+
+void TestApertiumEngine::concurrentJobs()
+{
+    ApertiumEngine engine(options());
+    // Many jobs at once share the pair's pipelines; every unit comes back to its own job.
+    constexpr int jobs = 40;
+    QList<QStringList> results(jobs);
+    int finished = 0;
+    for (int i = 0; i < jobs; ++i) {
+        const QStringList units{u"a%1"_s.arg(i), u"b%1 a"_s.arg(i)};
+        TranslationJob *job = engine.translate(u"en"_s, u"fr"_s, units);
+        connect(job, &TranslationJob::finished, this, [&results, &finished, i](TranslationJob *done) {
+            results[i] = done->results();
+            ++finished;
+        });
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished, jobs, 20000);
+    for (int i = 0; i < jobs; ++i)
+        QCOMPARE(results.at(i), (QStringList{u"A%1"_s.arg(i), u"b%1 A"_s.arg(i)}));
+}
+
+QTEST_GUILESS_MAIN(TestApertiumEngine)
+#include "tst_apertiumengine.moc"
