@@ -94,8 +94,8 @@ bool KivPrivate::translateInterface(const QVariant &language)
         return false;
     }
 
-    const auto fail = [&](int code, const QString &description) {
-        const QString message = "Error number "_L1 + QString::number(code) + " TranslateInterface("_L1
+    const auto fail = [&](int number, const QString &description) {
+        const QString message = "Error number "_L1 + QString::number(number) + " TranslateInterface("_L1
                 + language.toString() + "): "_L1 + description;
         raiseTranslationDone(100, message, false);
         showMessage(message, MessageBoxStyle::IconCritical);
@@ -107,7 +107,7 @@ bool KivPrivate::translateInterface(const QVariant &language)
     QString text;
     bool fromFile = false;
     if (fileExists(file)) {
-        text = fileLoad(file);
+        text = fileLoad(file).value_or(QString());
         fromFile = !text.isEmpty();
     }
 
@@ -167,7 +167,7 @@ QStringList KivPrivate::catalogueEnglishNames() const
 
 QString KivPrivate::consentRecordFile()
 {
-    return pathKiv + "Terms accepted by "_L1 + userName() + ".kiv"_L1;
+    return pathKiv + "Terms accepted by "_L1 + q->GetNameUser() + ".kiv"_L1;
 }
 
 void KivPrivate::readConsentRecord()
@@ -177,7 +177,7 @@ void KivPrivate::readConsentRecord()
         return;
     const bool silent = silentMode;
     silentMode = true; // a record that cannot be read is deleted, not reported
-    const QString content = fileLoad(file);
+    const QString content = fileLoad(file).value_or(QString());
     silentMode = silent;
     errorText.clear();
     if (ConsentRecord::isValid(content, QLocale::system()))
@@ -193,7 +193,7 @@ void KivPrivate::writeConsentRecord(bool accepted)
         QFile::remove(file);
         return;
     }
-    const QString acceptedBy = interfaceText(54) + " accepted by "_L1 + userName();
+    const QString acceptedBy = interfaceText(54) + " accepted by "_L1 + q->GetNameUser();
     fileSave(file, ConsentRecord::content(acceptedBy, QDateTime::currentDateTime(), QLocale::system()), 19, true, false);
 }
 
