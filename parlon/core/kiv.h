@@ -66,6 +66,16 @@ class Kiv : public QWidget
     // ---- Detection and web pages: properties and class info ----
 
     // ---- Interface texts and translation: properties and class info ----
+    Q_PROPERTY(short StringCount READ stringCount)
+    Q_PROPERTY(QString LanguageFile READ languageFile)
+    Q_PROPERTY(bool HaveAcceptGoogleTerms READ haveAcceptGoogleTerms WRITE setHaveAcceptGoogleTerms)
+    Q_CLASSINFO("Hidden:HaveAcceptGoogleTerms", "true")
+    Q_CLASSINFO("Enum:StringLanguage", "0=Kiv English;1=Kiv Interface")
+    Q_CLASSINFO("Enum:KivStrings", "0=Auto Detect;1=System Laguage;63=Downloading;64=Save downloaded file as;"
+                                   "71=Downloaded;73=In queue;74=Interrupted;78=Complete;"
+                                   "800=Info Far East Language Support;801=Swedish text sample;"
+                                   "802=Chinese text sample;803=Japanese text sample;804=Arabic text sample;"
+                                   "805=Kiv Homepage;806=Google Terms of Use;807=Google Terms of Use URL")
 
     // ---- Downloads: properties and class info ----
     Q_PROPERTY(bool DownloadMode READ downloadMode WRITE setDownloadMode)
@@ -112,6 +122,15 @@ public:
     Q_ENUM(LanguageTypes)
     enum LanguageInfo { EnglishName = 0, KivInterfaceName = 1, NativeName = 2, LanguageCode = 3 };
     Q_ENUM(LanguageInfo)
+    enum class StringLanguage { KivEnglish = 0, KivInterface = 1 };
+    Q_ENUM(StringLanguage)
+    enum class KivStrings {
+        AutoDetect = 0, SystemLaguage = 1, Downloading = 63, SaveDownloadedFileAs = 64, Downloaded = 71,
+        InQueue = 73, Interrupted = 74, Complete = 78, InfoFarEastLanguageSupport = 800,
+        SwedishTextSample = 801, ChineseTextSample = 802, JapaneseTextSample = 803, ArabicTextSample = 804,
+        KivHomepage = 805, GoogleTermsOfUse = 806, GoogleTermsOfUseURL = 807,
+    };
+    Q_ENUM(KivStrings)
 
     explicit Kiv(QWidget *parent = nullptr);
     ~Kiv() override;
@@ -153,6 +172,12 @@ public:
     // ---- Detection and web pages ----
 
     // ---- Interface texts and translation ----
+    short stringCount() const;
+    QString languageFile() const;
+    bool haveAcceptGoogleTerms() const;
+    void setHaveAcceptGoogleTerms(bool value);
+    Q_INVOKABLE QString GetString(int Text, int Language = 1);
+    Q_INVOKABLE bool TranslateInterface(const QVariant &ToLngPairIndexOrCode = QVariant());
 
     // ---- Downloads ----
     bool downloadMode() const;

@@ -87,6 +87,16 @@ public:
     // ---- Detection and web pages ----
 
     // ---- Interface texts and translation ----
+    QString interfaceSource;   // the English source of a language file (209 lines, CR LF between)
+    QString languageFile;      // the language file last read or written
+    bool haveAcceptGoogleTerms = false;
+    // Switches the interface language (the member TranslateInterface); see kiv_localisation.cpp.
+    bool translateInterface(const QVariant &language);
+    // The consent record's file, and reading it at creation (an invalid record is deleted).
+    QString consentRecordFile();
+    void readConsentRecord();
+    void writeConsentRecord(bool accepted);
+    QStringList catalogueEnglishNames() const; // rows 1..107
 
     // ---- Downloads ----
     // The download list (parlon/downloads), also the translation engine's transport: a
