@@ -2,6 +2,7 @@
 #include "kiv_p.h"
 
 #include "string_table.h"
+#include "../downloads/download_queue.h"
 #include "../platform/file_system.h"
 #include "../platform/handle_registry.h"
 #include "../platform/message_boxes.h"
@@ -124,6 +125,10 @@ void KivPrivate::create()
         },
 
         // 19. The flag picture cache and the download records.
+        [&]() -> std::optional<QString> {
+            downloadQueue().createRecords(100);
+            return {};
+        },
 
         // 20. The consent record.
         [&]() -> std::optional<QString> {
@@ -132,6 +137,10 @@ void KivPrivate::create()
         },
 
         // 21. The download limit and the form-translation working lists.
+        [&]() -> std::optional<QString> {
+            downloadQueue().setInitialMax(100);
+            return {};
+        },
 
         // 22.
         [&]() -> std::optional<QString> { googleVersion = u"1.0"_s; return {}; },
@@ -154,6 +163,7 @@ void KivPrivate::destroy()
 {
     englishTexts.clear();
     interfaceTexts.clear();
+    downloads.reset(); // the records, and the data of their reads
 }
 
 int KivPrivate::showMessage(const QString &text, int style, const QString &caption, QWidget *owner, bool force)

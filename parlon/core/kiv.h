@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QVariant>
 #include <QWidget>
 
@@ -76,6 +78,15 @@ class Kiv : public QWidget
                                    "805=Kiv Homepage;806=Google Terms of Use;807=Google Terms of Use URL")
 
     // ---- Downloads: properties and class info ----
+    Q_PROPERTY(bool DownloadMode READ downloadMode WRITE setDownloadMode)
+    Q_PROPERTY(short DownloadMax READ downloadMax WRITE setDownloadMax)
+    Q_PROPERTY(int DowloadCountAll READ dowloadCountAll)
+    Q_PROPERTY(int DowloadCountInterupted READ dowloadCountInterupted)
+    Q_PROPERTY(int DowloadCountInQueue READ dowloadCountInQueue)
+    Q_PROPERTY(int DowloadCountCompleted READ dowloadCountCompleted)
+    Q_PROPERTY(int DowloadCountDownloading READ dowloadCountDownloading)
+    Q_CLASSINFO("Hidden:DownloadMode", "true")
+    Q_CLASSINFO("Hidden:DownloadMax", "true")
 
     // ---- Speech and audio: properties and class info ----
 
@@ -169,6 +180,24 @@ public:
     Q_INVOKABLE bool TranslateInterface(const QVariant &ToLngPairIndexOrCode = QVariant());
 
     // ---- Downloads ----
+    bool downloadMode() const;
+    void setDownloadMode(bool value);
+    short downloadMax() const;
+    void setDownloadMax(short value);
+    int dowloadCountAll() const;
+    int dowloadCountInterupted() const;
+    int dowloadCountInQueue() const;
+    int dowloadCountCompleted() const;
+    int dowloadCountDownloading() const;
+    // Every argument goes by reference; none is changed.
+    Q_INVOKABLE int DownloadFile(QString *URL, QString *SaveToPath = nullptr, int *AsyncMode = nullptr,
+                                 bool *DontSaveFile = nullptr, bool *RunFileWhenDownloaded = nullptr,
+                                 bool *ShowSaveAsWhenDownloaded = nullptr, bool *KillFileWhenDownloaded = nullptr,
+                                 bool *CreateBackupIfFileExists = nullptr, bool *ShowMsgboxResult = nullptr,
+                                 bool *ReturnDataInByteArray = nullptr, bool *DeleteCachedDataWhenDone = nullptr);
+    Q_INVOKABLE void DownloadCancel(bool OnlyLatestAdded = false, const QVariant &OnlyURLOrIndexOrID = QVariant());
+    Q_INVOKABLE void DownloadResetData();
+    Q_INVOKABLE void DownloadsRefresh();
 
     // ---- Speech and audio ----
 
@@ -261,6 +290,20 @@ Q_SIGNALS:
     // The interface's events, in their order: Downloading, DownloadDetails, DownloadComplete,
     // WhileTranslating, TranslationDone, SendingInfo, WhileSpeaking.
     // ---- Download events ----
+    // Where all running downloads stand; what a handler writes into the arguments is dropped.
+    void Downloading(short *PercentComplete, QString *Info, int *EstSecLeft, int *BytesTotal, int *BytesDownloaded,
+                     int *BytesPerSec, int *nFilesLeft, QString *NextFileName, short *NextFilePercent);
+    // One download; the arguments after ID are the record's own fields, and what a handler
+    // writes into them governs the rest of the download.
+    void DownloadDetails(short Index, const QString &ID, int *Status, QString *URL, QString *SaveToFile,
+                         int *FileSizeBytes, int *DownloadedBytes, short *PercentCompleted, int *BytesPerSec,
+                         QDateTime *StartTime, int *StartTick, int *LastTick, bool *DontSaveFile,
+                         bool *RunFileWhenDownloaded, bool *ShowSaveAsWhenDownloaded, bool *KillFileWhenDownloaded,
+                         bool *CreateBackupIfFileExists, bool *ShowMsgboxResult, QString *AsyncReadURL,
+                         QString *AsyncReadFromIP, QString *AsyncReadTempFile, QString *AsyncReadFileType);
+    // A download finished, failed to start or to complete, or the list was emptied.
+    void DownloadComplete(QString *FromURL, QString *ToFile, QString *Info, int *BytesDownloaded, int *MilliSecElapsed,
+                          int *nFilesLeft, int *ErrorNumber, QByteArray *DataByteArray);
 
     // ---- Translation events ----
     void TranslationDone(short PercentDone, const QString &sInfo, bool *NoError, int nChrs, int nWords,
