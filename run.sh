@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds into build/ and runs the main job: a short tour of the
-# component through the command-line host.
+# Installs what is missing, builds into build/, starts the local service on a free port and
+# runs the main job against it: a tour of the component through the command-line host.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$root/scripts/deps.sh"
 parlon_install_deps
 parlon_build "$root"
-exec "$root/build/bin/parlon" --events script "$root/data/demo/catalogue.parlon"
+
+# The local service answers every request the component makes; it stops with this script.
+out="$(mktemp)"
+"$root/build/bin/parlon-service" --port 0 >"$out" 2>/dev/null &
+service=$!
+trap 'kill "$service" 2>/dev/null; wait "$service" 2>/dev/null; rm -f "$out"' EXIT
+for _ in $(seq 300); do
+    grep -q '^listening on ' "$out" && break
+    kill -0 "$service" 2>/dev/null || { echo "parlon-service did not start" >&2; exit 1; }
+    sleep 0.1
+done
+PARLON_SERVICE="$(sed -n 's/^listening on //p' "$out" | head -n 1)"
+[ -n "$PARLON_SERVICE" ] || { echo "parlon-service did not start" >&2; exit 1; }
+export PARLON_SERVICE
+echo "parlon-service: $PARLON_SERVICE" >&2
+
+"$root/build/bin/parlon" --events script "$root/data/demo/catalogue.parlon"

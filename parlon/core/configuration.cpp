@@ -52,11 +52,22 @@ Configuration Configuration::load()
     c.homePage = address("pages/home"_L1, base + u'/');
     c.supportEmail = settings.value("support/email"_L1, u"support@parlon.invalid"_s).toString();
     c.supportName = settings.value("support/name"_L1, u"Parlon support"_s).toString();
+    // A time-out that is not a positive number keeps its default: no wait may be endless.
+    const auto milliseconds = [&](QLatin1StringView key, int fallback) {
+        bool ok = false;
+        const int value = settings.value(key).toInt(&ok);
+        return ok && value > 0 ? value : fallback;
+    };
+    c.connectTimeoutMs = milliseconds("network/connectTimeoutMs"_L1, c.connectTimeoutMs);
+    c.idleTimeoutMs = milliseconds("network/idleTimeoutMs"_L1, c.idleTimeoutMs);
 
     const QString home = qEnvironmentVariable("PARLON_HOME");
     c.installationFolder = withTrailingSlash(
             home.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Parlon"_L1
                            : QDir::cleanPath(QDir(home).absolutePath()));
+    c.cacheFolder = withTrailingSlash(
+            home.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/Parlon"_L1
+                           : c.installationFolder + "cache"_L1);
     return c;
 }
 

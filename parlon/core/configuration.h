@@ -12,7 +12,10 @@ namespace Parlon {
 //
 // Keys: services/translate, services/detect (the translation service's host), services/page
 // (the translation page host), services/speech, services/root (the provider's root, used as
-// the connection test); pages/terms, pages/errors, pages/home; support/email, support/name.
+// the connection test); pages/terms, pages/errors, pages/home; support/email, support/name;
+// network/connectTimeoutMs (how long the connection test waits for an answer, default
+// 10000) and network/idleTimeoutMs (how long a read may receive nothing before it fails as a
+// lost connection, default 60000).
 class Configuration
 {
 public:
@@ -32,8 +35,14 @@ public:
     QString supportEmail;
     QString supportName;
 
+    int connectTimeoutMs = 10000;
+    int idleTimeoutMs = 60000;
+
     // The folder that stands for the component's own installation folder, with a trailing "/".
     QString installationFolder;
+    // The folder of data that may be thrown away (network cache, data of reads), with a
+    // trailing "/": $PARLON_HOME/cache/ when PARLON_HOME is set, else the user's cache folder.
+    QString cacheFolder;
 };
 
 } // namespace Parlon

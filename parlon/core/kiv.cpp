@@ -2,6 +2,7 @@
 #include "kiv_p.h"
 
 #include "string_table.h"
+#include "../downloads/download_queue.h"
 #include "../platform/file_system.h"
 #include "../platform/handle_registry.h"
 #include "../platform/message_boxes.h"
@@ -60,6 +61,11 @@ void KivPrivate::create()
         },
         // 4.
         [&]() -> std::optional<QString> { maxUri = 2048; return {}; },
+        // 5. The language file's source starts with the English texts.
+        [&]() -> std::optional<QString> {
+            interfaceSource = englishTexts.join("\r\n"_L1) + "\r\n"_L1;
+            return {};
+        },
         // 6. The user's language, by its English name.
         [&]() -> std::optional<QString> {
             systemLanguageName = SystemInformation::userLanguageName();
@@ -69,6 +75,11 @@ void KivPrivate::create()
         [&]() -> std::optional<QString> {
             if (!catalogue.load(systemLanguageName))
                 return u"The language table could not be read."_s;
+            return {};
+        },
+        // 8. ... and ends with the English names of the languages.
+        [&]() -> std::optional<QString> {
+            interfaceSource += catalogueEnglishNames().join("\r\n"_L1);
             return {};
         },
         // 9. The working folder.
@@ -103,13 +114,33 @@ void KivPrivate::create()
                 makeDir(pathKiv);
             return {};
         },
-        // 15-18. The English language file.
+        // 15-18. The English language file: read, or written from the source when it is missing
+        // or damaged.
+        [&]() -> std::optional<QString> {
+            languageFile = pathKiv + "English.kiv"_L1;
+            startingUp = true;
+            translateInterface(u"en"_s);
+            startingUp = false;
+            return {};
+        },
 
         // 19. The flag picture cache and the download records.
+        [&]() -> std::optional<QString> {
+            downloadQueue().createRecords(100);
+            return {};
+        },
 
         // 20. The consent record.
+        [&]() -> std::optional<QString> {
+            readConsentRecord();
+            return {};
+        },
 
         // 21. The download limit and the form-translation working lists.
+        [&]() -> std::optional<QString> {
+            downloadQueue().setInitialMax(100);
+            return {};
+        },
 
         // 22.
         [&]() -> std::optional<QString> { googleVersion = u"1.0"_s; return {}; },
@@ -132,6 +163,7 @@ void KivPrivate::destroy()
 {
     englishTexts.clear();
     interfaceTexts.clear();
+    downloads.reset(); // the records, and the data of their reads
 }
 
 int KivPrivate::showMessage(const QString &text, int style, const QString &caption, QWidget *owner, bool force)

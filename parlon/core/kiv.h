@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QVariant>
 #include <QWidget>
 
@@ -65,8 +67,27 @@ class Kiv : public QWidget
     // ---- Detection and web pages: properties and class info ----
 
     // ---- Interface texts and translation: properties and class info ----
+    Q_PROPERTY(short StringCount READ stringCount)
+    Q_PROPERTY(QString LanguageFile READ languageFile)
+    Q_PROPERTY(bool HaveAcceptGoogleTerms READ haveAcceptGoogleTerms WRITE setHaveAcceptGoogleTerms)
+    Q_CLASSINFO("Hidden:HaveAcceptGoogleTerms", "true")
+    Q_CLASSINFO("Enum:StringLanguage", "0=Kiv English;1=Kiv Interface")
+    Q_CLASSINFO("Enum:KivStrings", "0=Auto Detect;1=System Laguage;63=Downloading;64=Save downloaded file as;"
+                                   "71=Downloaded;73=In queue;74=Interrupted;78=Complete;"
+                                   "800=Info Far East Language Support;801=Swedish text sample;"
+                                   "802=Chinese text sample;803=Japanese text sample;804=Arabic text sample;"
+                                   "805=Kiv Homepage;806=Google Terms of Use;807=Google Terms of Use URL")
 
     // ---- Downloads: properties and class info ----
+    Q_PROPERTY(bool DownloadMode READ downloadMode WRITE setDownloadMode)
+    Q_PROPERTY(short DownloadMax READ downloadMax WRITE setDownloadMax)
+    Q_PROPERTY(int DowloadCountAll READ dowloadCountAll)
+    Q_PROPERTY(int DowloadCountInterupted READ dowloadCountInterupted)
+    Q_PROPERTY(int DowloadCountInQueue READ dowloadCountInQueue)
+    Q_PROPERTY(int DowloadCountCompleted READ dowloadCountCompleted)
+    Q_PROPERTY(int DowloadCountDownloading READ dowloadCountDownloading)
+    Q_CLASSINFO("Hidden:DownloadMode", "true")
+    Q_CLASSINFO("Hidden:DownloadMax", "true")
 
     // ---- Speech and audio: properties and class info ----
 
@@ -102,6 +123,15 @@ public:
     Q_ENUM(LanguageTypes)
     enum LanguageInfo { EnglishName = 0, KivInterfaceName = 1, NativeName = 2, LanguageCode = 3 };
     Q_ENUM(LanguageInfo)
+    enum class StringLanguage { KivEnglish = 0, KivInterface = 1 };
+    Q_ENUM(StringLanguage)
+    enum class KivStrings {
+        AutoDetect = 0, SystemLaguage = 1, Downloading = 63, SaveDownloadedFileAs = 64, Downloaded = 71,
+        InQueue = 73, Interrupted = 74, Complete = 78, InfoFarEastLanguageSupport = 800,
+        SwedishTextSample = 801, ChineseTextSample = 802, JapaneseTextSample = 803, ArabicTextSample = 804,
+        KivHomepage = 805, GoogleTermsOfUse = 806, GoogleTermsOfUseURL = 807,
+    };
+    Q_ENUM(KivStrings)
 
     explicit Kiv(QWidget *parent = nullptr);
     ~Kiv() override;
@@ -157,8 +187,32 @@ public:
                                   const QVariant &FromLngPairIndexOrLanguageOrCode = QVariant());
 
     // ---- Interface texts and translation ----
+    short stringCount() const;
+    QString languageFile() const;
+    bool haveAcceptGoogleTerms() const;
+    void setHaveAcceptGoogleTerms(bool value);
+    Q_INVOKABLE QString GetString(int Text, int Language = 1);
+    Q_INVOKABLE bool TranslateInterface(const QVariant &ToLngPairIndexOrCode = QVariant());
 
     // ---- Downloads ----
+    bool downloadMode() const;
+    void setDownloadMode(bool value);
+    short downloadMax() const;
+    void setDownloadMax(short value);
+    int dowloadCountAll() const;
+    int dowloadCountInterupted() const;
+    int dowloadCountInQueue() const;
+    int dowloadCountCompleted() const;
+    int dowloadCountDownloading() const;
+    // Every argument goes by reference; none is changed.
+    Q_INVOKABLE int DownloadFile(QString *URL, QString *SaveToPath = nullptr, int *AsyncMode = nullptr,
+                                 bool *DontSaveFile = nullptr, bool *RunFileWhenDownloaded = nullptr,
+                                 bool *ShowSaveAsWhenDownloaded = nullptr, bool *KillFileWhenDownloaded = nullptr,
+                                 bool *CreateBackupIfFileExists = nullptr, bool *ShowMsgboxResult = nullptr,
+                                 bool *ReturnDataInByteArray = nullptr, bool *DeleteCachedDataWhenDone = nullptr);
+    Q_INVOKABLE void DownloadCancel(bool OnlyLatestAdded = false, const QVariant &OnlyURLOrIndexOrID = QVariant());
+    Q_INVOKABLE void DownloadResetData();
+    Q_INVOKABLE void DownloadsRefresh();
 
     // ---- Speech and audio ----
 
@@ -251,6 +305,20 @@ Q_SIGNALS:
     // The interface's events, in their order: Downloading, DownloadDetails, DownloadComplete,
     // WhileTranslating, TranslationDone, SendingInfo, WhileSpeaking.
     // ---- Download events ----
+    // Where all running downloads stand; what a handler writes into the arguments is dropped.
+    void Downloading(short *PercentComplete, QString *Info, int *EstSecLeft, int *BytesTotal, int *BytesDownloaded,
+                     int *BytesPerSec, int *nFilesLeft, QString *NextFileName, short *NextFilePercent);
+    // One download; the arguments after ID are the record's own fields, and what a handler
+    // writes into them governs the rest of the download.
+    void DownloadDetails(short Index, const QString &ID, int *Status, QString *URL, QString *SaveToFile,
+                         int *FileSizeBytes, int *DownloadedBytes, short *PercentCompleted, int *BytesPerSec,
+                         QDateTime *StartTime, int *StartTick, int *LastTick, bool *DontSaveFile,
+                         bool *RunFileWhenDownloaded, bool *ShowSaveAsWhenDownloaded, bool *KillFileWhenDownloaded,
+                         bool *CreateBackupIfFileExists, bool *ShowMsgboxResult, QString *AsyncReadURL,
+                         QString *AsyncReadFromIP, QString *AsyncReadTempFile, QString *AsyncReadFileType);
+    // A download finished, failed to start or to complete, or the list was emptied.
+    void DownloadComplete(QString *FromURL, QString *ToFile, QString *Info, int *BytesDownloaded, int *MilliSecElapsed,
+                          int *nFilesLeft, int *ErrorNumber, QByteArray *DataByteArray);
 
     // ---- Translation events ----
     void WhileTranslating(short PercentDone, const QString &sInfo, int nChrs, int ChrsTotal, int BytesSent,

@@ -7,15 +7,21 @@
 #include "configuration.h"
 #include "kiv.h"
 #include "language_catalogue.h"
+#include "../downloads/download_record.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace Parlon {
+
+class DownloadQueue;
 
 class KivPrivate
 {
@@ -115,8 +121,46 @@ public:
     static QString scrapeTranslation(const QString &page);
 
     // ---- Interface texts and translation ----
+    QString interfaceSource;   // the English source of a language file (209 lines, CR LF between)
+    QString languageFile;      // the language file last read or written
+    bool haveAcceptGoogleTerms = false;
+    // Switches the interface language (the member TranslateInterface); see kiv_localisation.cpp.
+    bool translateInterface(const QVariant &language);
+    // The consent record's file, and reading it at creation (an invalid record is deleted).
+    QString consentRecordFile();
+    void readConsentRecord();
+    void writeConsentRecord(bool accepted);
+    QStringList catalogueEnglishNames() const; // rows 1..107
 
     // ---- Downloads ----
+    // The download list (parlon/downloads), also the translation engine's transport: a
+    // request is downloadFile(url, {}, 0 or 16); its record's Status reaches 6 when the
+    // answer is in the file named by the record's AsyncReadTempFile, and a failed read sets
+    // errorText. Each routine behaves as the public member of the same name.
+    std::unique_ptr<DownloadQueue> downloads;
+    // DownloadFile: the index of the new record, 0 when nothing was started.
+    int downloadFile(const QString &url, const QString &saveToPath = {}, int asyncMode = 0,
+                     const DownloadOptions &options = {});
+    // DownloadCancel: target is a record index, an ID or a URL (an invalid variant: none).
+    void downloadCancel(bool onlyLatestAdded = false, const QVariant &target = {});
+    void downloadResetData();
+    // DownloadMax (setting it empties the list) and DownloadMode.
+    short downloadMax() const;
+    void setDownloadMax(short value);
+    bool downloadMode() const;
+    void setDownloadMode(bool value);
+    // A copy of the record at index (Status 0 when the index holds no download).
+    DownloadRecord downloadRecord(int index) const;
+    // True when the provider's root answers a fresh request within the connection time-out.
+    // Lets events other than user input run while it waits.
+    bool internetConnected();
+    // The component's network access: the manager whose disk cache the reader shares.
+    QNetworkAccessManager *network();
+    // The system's millisecond tick count, as a signed 32-bit number.
+    int tickCount() const;
+    // The list, made on first use (creation makes it at its step 19).
+    DownloadQueue &downloadQueue();
+    QNetworkAccessManager *networkManager = nullptr; // made by network(); a child of the component
 
     // ---- Speech and audio ----
 

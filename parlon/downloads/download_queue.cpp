@@ -1,0 +1,758 @@
+#include "download_queue.h"
+
+#include "download_texts.h"
+#include "../core/kiv_p.h"
+#include "../platform/async_reader.h"
+#include "../platform/message_boxes.h"
+#include "../platform/network_async_reader.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace Parlon {
+namespace {
+
+const auto kTitle = "ActiveX - Parlon"_L1;
+
+// How long a start the reader refuses as busy is retried, and how often.
+constexpr int BusyRetryMs = 100;
+
+// The number a value reads as, the way a late-bound caller's numeric test sees it: numbers,
+// and texts that hold nothing but a number (spaces around it allowed).
+std::optional<double> readsAsNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? -1.0 : 0.0;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Char: case QMetaType::UChar:
+    case QMetaType::SChar:
+        return value.toDouble();
+    case QMetaType::QString: {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        return ok ? std::optional<double>(number) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// A quotient rounded to the nearest integer, halves to the even neighbour; nothing when it
+// is no number (a division by zero) or does not fit T, so that the value concerned keeps
+// what it had.
+template<typename T>
+std::optional<T> roundedQuotient(double numerator, double denominator)
+{
+    if (denominator == 0)
+        return std::nullopt;
+    const double value = std::nearbyint(numerator / denominator);
+    if (!std::isfinite(value) || value < double(std::numeric_limits<T>::min()) || value > double(std::numeric_limits<T>::max()))
+        return std::nullopt;
+    return T(value);
+}
+
+std::optional<int> fitsInt(qint64 value)
+{
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(value);
+}
+
+} // namespace
+
+DownloadQueue::DownloadQueue(KivPrivate &component)
+    : d(component)
+{
+    connect(d.tmr, &QTimer::timeout, this, &DownloadQueue::onTimer);
+}
+
+DownloadQueue::~DownloadQueue()
+{
+    // The data of every read goes with the list; the reader stops what still runs.
+    discardReads();
+}
+
+void DownloadQueue::createRecords(int upperBound)
+{
+    recreateList(upperBound);
+}
+
+AsyncReader *DownloadQueue::reader()
+{
+    if (!m_reader) {
+        NetworkAsyncReader::Settings settings;
+        settings.dataFolder = d.configuration.cacheFolder + "reads"_L1;
+        settings.idleTimeoutMs = d.configuration.idleTimeoutMs;
+        setReader(std::make_unique<NetworkAsyncReader>(d.network(), settings));
+    }
+    return m_reader.get();
+}
+
+void DownloadQueue::setReader(std::unique_ptr<AsyncReader> reader)
+{
+    if (m_reader)
+        m_reader->disconnect(this);
+    m_reader = std::move(reader);
+    connect(m_reader.get(), &AsyncReader::progress, this, &DownloadQueue::onProgress);
+    connect(m_reader.get(), &AsyncReader::completed, this, &DownloadQueue::onCompleted);
+}
+
+DownloadQueue::Record DownloadQueue::at(int index) const
+{
+    return index >= 0 && index < m_list.size() ? m_list.at(index) : Record();
+}
+
+DownloadRecord DownloadQueue::record(int index) const
+{
+    const Record found = at(index);
+    return found ? *found : DownloadRecord();
+}
+
+QVariant DownloadQueue::findDownload(const QString &text, bool byUrl) const
+{
+    for (int i = qMin(countAll, upperBound()); i >= 1; --i) {
+        const Record &record = m_list.at(i);
+        if (record->Status == DownloadStatus::Empty)
+            continue;
+        if (byUrl && record->URL == text)
+            return record->ID;
+        if (!byUrl && record->ID == text)
+            return i;
+    }
+    return byUrl ? QVariant(QString()) : QVariant(0);
+}
+
+DownloadQueue::Record DownloadQueue::recordOfRead(quint64 read, int *index) const
+{
+    if (read == 0)
+        return {};
+    for (int i = qMin(countAll, upperBound()); i >= 1; --i) {
+        if (m_list.at(i)->read == read) {
+            if (index)
+                *index = i;
+            return m_list.at(i);
+        }
+    }
+    return {};
+}
+
+bool DownloadQueue::recreateList(int upperBound)
+{
+    if (m_inUse > 0)
+        return false;
+    discardReads();
+    m_list.clear();
+    m_list.reserve(upperBound + 1);
+    for (int i = 0; i <= upperBound; ++i)
+        m_list.append(std::make_shared<DownloadRecord>());
+    return true;
+}
+
+void DownloadQueue::discardReads()
+{
+    if (!m_reader)
+        return;
+    for (const Record &record : std::as_const(m_list)) {
+        if (record->read != 0)
+            m_reader->discard(record->read);
+    }
+}
+
+int DownloadQueue::tickNow() const
+{
+    return d.tickCount();
+}
+
+QString DownloadQueue::lower(int text) const
+{
+    return d.interfaceText(text).toLower();
+}
+
+QString DownloadQueue::fileOrFiles(int count) const
+{
+    return lower(count == 1 ? DownloadText::File : DownloadText::Files);
+}
+
+void DownloadQueue::pumpEvents(int ms)
+{
+    if (ms <= 0) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void DownloadQueue::raiseDownloadComplete(QString fromUrl, QString toFile, QString info, int bytes, int milliseconds,
+                                          int filesLeft, int errorNumber, QByteArray data)
+{
+    // The arguments go by reference; what a handler writes into these copies is dropped.
+    Q_EMIT d.q->DownloadComplete(&fromUrl, &toFile, &info, &bytes, &milliseconds, &filesLeft, &errorNumber, &data);
+}
+
+// ---- DownloadFile ----
+
+int DownloadQueue::downloadFile(const QString &url, const QString &saveToPath, int asyncMode, const DownloadOptions &options)
+{
+    if (url.isEmpty())
+        return 0;
+    const QPointer<DownloadQueue> self(this);
+    const int n = ++countAll;
+    if (n > upperBound()) {
+        // The list grows to upper bound n, keeping every record.
+        while (upperBound() < n)
+            m_list.append(std::make_shared<DownloadRecord>());
+    }
+    const Record record = std::make_shared<DownloadRecord>();
+    record->URL = url;
+    record->SaveToFile = saveToPath;
+    record->AsyncMode = asyncMode;
+    record->DontSaveFile = options.dontSaveFile;
+    record->RunFileWhenDownloaded = options.runFileWhenDownloaded;
+    record->ShowSaveAsWhenDownloaded = options.showSaveAsWhenDownloaded;
+    record->KillFileWhenDownloaded = options.killFileWhenDownloaded;
+    record->CreateBackupIfFileExists = options.createBackupIfFileExists;
+    record->ShowMsgboxResult = options.showMsgboxResult;
+    record->ReturnDataInByteArray = options.returnDataInByteArray;
+    record->DeleteCachedDataWhenDone = options.deleteCachedDataWhenDone;
+    record->Status = DownloadStatus::Queued;
+    record->StartTime = QDateTime::currentDateTime();
+    record->StartTick = tickNow();
+    record->ID = QString::number(record->StartTick);
+    m_list[n] = record;
+
+    reportDownloads(d.interfaceText(DownloadText::Downloading) + u' ' + url);
+    if (!self)
+        return 0;
+    if (at(n) != record)
+        return 0; // the list was reset meanwhile: nobody would hear of this download
+
+    // A busy reader is asked again every 100 ms, letting events run, for as long as a read
+    // may stay silent before it counts as lost.
+    ReadStart started;
+    for (int waited = 0;; waited += BusyRetryMs) {
+        started = reader()->start(record->ID, QUrl(url), asyncMode);
+        if (started.error != ReadError::Busy || waited >= d.configuration.idleTimeoutMs)
+            break;
+        pumpEvents(BusyRetryMs);
+        if (!self)
+            return 0;
+    }
+
+    if (started.error != ReadError::None) {
+        QString message;
+        switch (started.error) {
+        case ReadError::FileNotFound:
+            message = d.interfaceText(DownloadText::CanNotFindTheFile) + " '"_L1 + url + u'\'';
+            break;
+        case ReadError::InvalidAddress:
+            message = d.interfaceText(DownloadText::InvalidUrl) + " '"_L1 + url + u'\'';
+            break;
+        case ReadError::Stopped:
+            message = d.interfaceText(DownloadText::InterruptedByYou) + " ("_L1 + QString::number(countAll) + ") : "_L1
+                    + url + u'.';
+            break;
+        case ReadError::HostNotResolved:
+            message = d.interfaceText(DownloadText::MustBeConnected) + u' ' + kTitle + u'.';
+            break;
+        default:
+            message = started.errorText;
+            break;
+        }
+        record->Status = DownloadStatus::Interrupted;
+        reportDownloads(message);
+        if (!self)
+            return 0;
+        raiseDownloadComplete(url, saveToPath, message, 0, 0, countInQueue + countDownloading, started.error, {});
+        if (!self)
+            return 0;
+        d.showMessage(message, MessageBoxStyle::IconCritical);
+        return 0;
+    }
+    record->read = started.read;
+
+    if (asyncMode & ReadOption::Synchronous) {
+        // The caller gets its answer when the read has ended; user input waits meanwhile,
+        // everything else (the read's own reports included) goes on.
+        while (self && m_reader && m_reader->isActive(started.read))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return n;
+}
+
+// ---- DownloadCancel ----
+
+void DownloadQueue::cancel(bool onlyLatestAdded, const QVariant &target)
+{
+    const QPointer<DownloadQueue> self(this);
+    // What to cancel: everything, one record, or nothing at all when the target names no
+    // record.
+    enum class Aim { All, One, Nothing } aim = Aim::All;
+    QString id;
+    int index = 0; // the record meant, when the target named it by its index
+    const bool given = target.isValid() && !(target.typeId() == QMetaType::QString && target.toString().trimmed().isEmpty());
+    if (given) {
+        if (const std::optional<double> number = readsAsNumber(target)) {
+            if (*number <= countAll) {
+                const double rounded = std::nearbyint(*number);
+                if (rounded == 0) {
+                    aim = Aim::All; // index 0 holds no download: its empty ID means all
+                } else if (rounded >= 1 && at(int(rounded))) {
+                    // That very record: records made in the same millisecond share an ID.
+                    aim = Aim::One;
+                    index = int(rounded);
+                } else {
+                    aim = Aim::Nothing;
+                }
+            } else {
+                aim = Aim::One;
+                id = target.typeId() == QMetaType::QString ? target.toString().trimmed() : QString::number(*number, 'f', 0);
+            }
+        } else {
+            // The newest record with that address (itself, not the newest with its ID).
+            for (int i = qMin(countAll, upperBound()); i >= 1 && index == 0; --i) {
+                if (m_list.at(i)->Status != DownloadStatus::Empty && m_list.at(i)->URL == target.toString())
+                    index = i;
+            }
+            aim = index == 0 ? Aim::Nothing : Aim::One;
+        }
+    }
+    if (onlyLatestAdded) {
+        for (int i = qMin(countAll, upperBound()); i >= 1; --i) {
+            const Record &record = m_list.at(i);
+            if (record->Status != DownloadStatus::Interrupted && record->Status != DownloadStatus::Empty) {
+                aim = Aim::One;
+                index = i;
+                break;
+            }
+        }
+    }
+
+    if (aim == Aim::One) {
+        // An ID that names no record cancels nothing (index 0 is no download).
+        if (index == 0)
+            index = findDownload(id, false).toInt();
+        const Record record = index > 0 ? at(index) : Record();
+        if (record && cancelRecord(record, index) == CancelOutcome::Cancelled) {
+            reportDownloads(d.interfaceText(DownloadText::Done));
+            if (!self)
+                return;
+            d.showMessage(record->URL + " ("_L1 + QString::number(index) + ") "_L1 + lower(DownloadText::Interrupted)
+                                  + u'.',
+                          MessageBoxStyle::IconWarning);
+            if (!self)
+                return;
+            reportDownloads(d.interfaceText(DownloadText::Done));
+        }
+        if (!self)
+            return;
+    } else if (aim == Aim::All) {
+        cancelAll();
+    }
+    if (self)
+        d.tmr->start();
+}
+
+DownloadQueue::CancelOutcome DownloadQueue::cancelRecord(const Record &record, int index)
+{
+    if (record->Status == DownloadStatus::Interrupted || record->Status == DownloadStatus::Complete
+        || record->Status == DownloadStatus::Empty)
+        return CancelOutcome::Skipped;
+    const QPointer<DownloadQueue> self(this);
+    const QString where = " ("_L1 + QString::number(index) + ") "_L1;
+    reportDownloads(d.interfaceText(DownloadText::TryingToCancel) + where + record->URL);
+    if (!self)
+        return CancelOutcome::CallEnds;
+    const int error = reader()->cancel(record->read);
+    switch (error) {
+    case ReadError::None:
+    case ReadError::Stopped: // the read had stopped already
+        record->Status = DownloadStatus::Interrupted;
+        return CancelOutcome::Cancelled;
+    case ReadError::RefusesToCancel:
+        // The reader no longer runs that read: there is nothing left to stop.
+        record->Status = DownloadStatus::Interrupted;
+        d.tmr->start();
+        return CancelOutcome::CallEnds;
+    default: {
+        const QString description = u"The reader refused to stop the read (error %1)."_s.arg(error);
+        InUse use(*this);
+        int milliseconds = tickNow() - record->StartTick;
+        int errorNumber = error;
+        QString info = description;
+        Q_EMIT d.q->DownloadComplete(&record->URL, &record->SaveToFile, &info, &record->DownloadedBytes, &milliseconds,
+                                     &countDownloading, &errorNumber, &record->DataByteArray);
+        if (!self)
+            return CancelOutcome::CallEnds;
+        d.showMessage("DownloadCancel() "_L1 + u' ' + d.interfaceText(DownloadText::DidReturnErrorNumber) + u' '
+                              + QString::number(error) + ", ("_L1 + QString::number(index) + ") \n"_L1 + record->URL
+                              + ".\n"_L1 + description,
+                      MessageBoxStyle::IconCritical);
+        return self ? CancelOutcome::Skipped : CancelOutcome::CallEnds;
+    }
+    }
+}
+
+void DownloadQueue::cancelAll()
+{
+    const QPointer<DownloadQueue> self(this);
+    m_cancelPending = true;
+    bool cancelledOne = false;
+    for (int i = 1; i <= countAll && i <= upperBound(); ++i) {
+        const Record record = m_list.at(i);
+        const CancelOutcome outcome = cancelRecord(record, i);
+        if (!self || outcome == CancelOutcome::CallEnds)
+            return;
+        cancelledOne = cancelledOne || outcome == CancelOutcome::Cancelled;
+    }
+    if (cancelledOne)
+        reportDownloads(d.interfaceText(DownloadText::Done));
+}
+
+// ---- DownloadResetData, DownloadMax, timer ----
+
+void DownloadQueue::resetData()
+{
+    const QPointer<DownloadQueue> self(this);
+    cancelAll();
+    if (!self)
+        return;
+    pumpEvents();
+    if (!self)
+        return;
+    reportDownloads(d.interfaceText(DownloadText::TryingToCancel));
+    if (!self)
+        return;
+    if (!recreateList(m_max)) {
+        // A handler still holds records: the timer repeats the reset until it can run.
+        m_resetPending = true;
+        d.tmr->start();
+        return;
+    }
+    countAll = countDownloading = countInQueue = countInterrupted = countCompleted = 0;
+    m_cancelPending = false;
+    m_resetPending = false;
+    d.tmr->stop();
+    reportDownloads(d.interfaceText(DownloadText::DownloadingDataRemoved));
+    if (!self)
+        return;
+    raiseDownloadComplete({}, {}, d.interfaceText(DownloadText::DownloadingDataRemoved), 0, 0, 0, 0, {});
+}
+
+void DownloadQueue::setMax(short value)
+{
+    if (value < 0)
+        return;
+    m_max = value;
+    // The records go first, so that reads still running are no longer known to the list.
+    if (!recreateList(value)) {
+        m_resetPending = true;
+        d.tmr->start();
+        return;
+    }
+    resetData();
+}
+
+void DownloadQueue::onTimer()
+{
+    const QPointer<DownloadQueue> self(this);
+    if (m_resetPending) {
+        resetData();
+        return;
+    }
+    if (m_cancelPending) {
+        // The records themselves tell what still runs; the counters are only kept up to
+        // date in download-manager mode.
+        int active = 0;
+        for (int i = 1; i <= countAll && i <= upperBound(); ++i) {
+            const int status = m_list.at(i)->Status;
+            active += status == DownloadStatus::Downloading || status == DownloadStatus::Queued
+                    || status == DownloadStatus::QueuedAgain;
+        }
+        if (active != 0) {
+            cancelAll();
+            if (!self)
+                return;
+            reportDownloads(d.interfaceText(DownloadText::TryingToCancel));
+            return;
+        }
+        m_cancelPending = false;
+        reportDownloads({});
+        if (!self)
+            return;
+        pumpEvents();
+        if (!self)
+            return;
+        raiseDownloadComplete({}, {}, d.interfaceText(DownloadText::OngoingDownloadsAborted), 0, 0, 0, 0, {});
+        if (!self)
+            return;
+        if (m_mode)
+            d.showMessage(d.interfaceText(DownloadText::OngoingDownloadsAborted), MessageBoxStyle::IconWarning);
+        if (!self)
+            return;
+    }
+    d.tmr->stop();
+}
+
+void DownloadQueue::refresh()
+{
+    reportDownloads(d.interfaceText(DownloadText::UpdatingInformation));
+}
+
+// ---- Reports of the reader ----
+
+void DownloadQueue::onProgress(const ReadProgress &report)
+{
+    const Record record = recordOfRead(report.read);
+    if (!record)
+        return;
+    InUse use(*this);
+    record->AsyncStatusCode = report.statusCode;
+    switch (report.statusCode) {
+    case ReadStatus::FindingResource: record->AsyncReadURL = report.statusText; break;
+    case ReadStatus::Connecting: record->AsyncReadFromIP = report.statusText; break;
+    case ReadStatus::BeginDownloadData:
+    case ReadStatus::CacheFileNameAvailable: record->AsyncReadTempFile = report.statusText; break;
+    case ReadStatus::MimeTypeAvailable: record->AsyncReadFileType = report.statusText; break;
+    default: break;
+    }
+    const std::optional<int> total = fitsInt(report.bytesTotal);
+    const std::optional<int> read = fitsInt(report.bytesRead);
+    if (!total || !read) {
+        // Sizes beyond what the record can hold: the report can not be taken in.
+        record->Status = DownloadStatus::QueuedAgain;
+        return;
+    }
+    record->FileSizeBytes = *total;
+    record->DownloadedBytes = *read;
+    record->LastTick = tickNow();
+    if (record->FileSizeBytes != 0) {
+        record->Status = DownloadStatus::Downloading;
+        reportDownloads({});
+    }
+}
+
+void DownloadQueue::onCompleted(const ReadCompletion &report)
+{
+    const Record record = recordOfRead(report.read);
+    if (!record)
+        return;
+    const QPointer<DownloadQueue> self(this);
+    InUse use(*this);
+    QString failure;
+    if (report.status == 0) {
+        const bool connected = d.internetConnected();
+        if (!self)
+            return;
+        if (connected) {
+            d.showMessage(d.interfaceText(DownloadText::CanNotFindTheFileToDownload) + "!\n\n"_L1 + record->URL,
+                          MessageBoxStyle::IconWarning);
+            if (!self)
+                return;
+            d.errorText = d.interfaceText(DownloadText::CanNotFindTheFileToDownload) + ": "_L1 + record->URL;
+        } else {
+            d.errorText = d.interfaceText(DownloadText::MustBeConnected) + " '"_L1 + kTitle + "'."_L1;
+            if (m_mode) {
+                d.showMessage(d.errorText, MessageBoxStyle::IconWarning);
+                if (!self)
+                    return;
+            }
+            // A running translation job ends quietly (the translation engine's cancel, once
+            // it is built, is called here); its wait also ends on the error text.
+        }
+        failure = d.errorText;
+        record->Status = DownloadStatus::Interrupted;
+    }
+    record->LastTick = tickNow();
+    reportDownloads(failure);
+    if (!self || report.status == 0)
+        return;
+
+    if (record->ReturnDataInByteArray) {
+        int error = 0;
+        QString errorText;
+        QByteArray data = report.data(&error, &errorText);
+        if (error != ReadError::None) {
+            completionFailed(record, error == ReadError::FileNotFound ? RuntimeError::FileNotFound : RuntimeError::OutOfMemory,
+                             errorText);
+            return;
+        }
+        const std::optional<int> length = fitsInt(data.size());
+        record->DataByteArray = std::move(data);
+        record->DownloadedBytes = length.value_or(0);
+    } else {
+        record->DataByteArray = QByteArray(1, '\0');
+        const std::optional<int> bytes = fitsInt(report.bytesRead);
+        if (!bytes) {
+            completionFailed(record, RuntimeError::Overflow, runtimeErrorText(RuntimeError::Overflow));
+            return;
+        }
+        record->DownloadedBytes = *bytes;
+    }
+    if (m_mode)
+        fileDownload(record);
+    else
+        record->Status = DownloadStatus::Complete;
+}
+
+void DownloadQueue::completionFailed(const Record &record, int error, const QString &description)
+{
+    const QPointer<DownloadQueue> self(this);
+    QString message;
+    switch (error) {
+    case RuntimeError::OutOfMemory:
+        message = runtimeErrorText(error);
+        record->DataByteArray = QByteArray(1, '\0');
+        break;
+    case RuntimeError::FileNotFound:
+        message = d.interfaceText(DownloadText::CanNotFindTheFile) + " '"_L1 + record->URL + u'\'';
+        break;
+    case ReadError::InvalidAddress:
+        message = d.interfaceText(DownloadText::InvalidUrl) + " '"_L1 + record->URL + u'\'';
+        break;
+    case ReadError::HostNotResolved:
+        message = d.interfaceText(DownloadText::MustBeConnected) + u' ' + kTitle + u'.';
+        break;
+    default:
+        message = description;
+        break;
+    }
+    record->Status = DownloadStatus::Interrupted;
+    reportDownloads(message);
+    if (!self)
+        return;
+    {
+        InUse use(*this);
+        int milliseconds = tickNow() - record->StartTick;
+        int filesLeft = countInQueue + countDownloading;
+        int errorNumber = error;
+        Q_EMIT d.q->DownloadComplete(&record->URL, &record->SaveToFile, &message, &record->DownloadedBytes,
+                                     &milliseconds, &filesLeft, &errorNumber, &record->DataByteArray);
+        if (!self)
+            return;
+    }
+    if (!d.isTranslating)
+        d.showMessage(message, MessageBoxStyle::IconCritical);
+}
+
+// ---- ReportDownloads ----
+
+void DownloadQueue::reportDownloads(const QString &info)
+{
+    if (!m_mode)
+        return;
+    const QPointer<DownloadQueue> self(this);
+    int running = 0;
+    int queued = 0;
+    int completed = 0;
+    int interrupted = 0;
+    qint64 total = 0;
+    qint64 done = 0;
+    qint64 speedSum = 0;
+    short best = 0;
+    int bestIndex = 0;
+    for (int i = 1; i <= countAll && i <= upperBound(); ++i) {
+        const Record record = m_list.at(i);
+        switch (record->Status) {
+        case DownloadStatus::Downloading: {
+            ++running;
+            total += record->FileSizeBytes;
+            done += record->DownloadedBytes;
+            const double seconds = double(qint64(record->LastTick) - record->StartTick) / 1000.0;
+            if (const auto speed = roundedQuotient<int>(record->DownloadedBytes, seconds))
+                record->BytesPerSec = *speed;
+            speedSum += record->BytesPerSec;
+            if (const auto percent = roundedQuotient<short>(double(record->DownloadedBytes) * 100, record->FileSizeBytes))
+                record->PercentCompleted = *percent;
+            if (record->PercentCompleted > best) {
+                best = record->PercentCompleted;
+                bestIndex = i;
+            }
+            break;
+        }
+        case DownloadStatus::Queued:
+        case DownloadStatus::QueuedAgain:
+            ++queued;
+            break;
+        case DownloadStatus::Complete:
+            ++completed;
+            break;
+        case DownloadStatus::Interrupted:
+            ++interrupted;
+            break;
+        default:
+            break;
+        }
+        // The event's index is a 16-bit number: records beyond it are not described.
+        if (!m_cancelPending && i <= std::numeric_limits<short>::max()) {
+            InUse use(*this);
+            Q_EMIT d.q->DownloadDetails(short(i), record->ID, &record->Status, &record->URL, &record->SaveToFile,
+                                        &record->FileSizeBytes, &record->DownloadedBytes, &record->PercentCompleted,
+                                        &record->BytesPerSec, &record->StartTime, &record->StartTick, &record->LastTick,
+                                        &record->DontSaveFile, &record->RunFileWhenDownloaded,
+                                        &record->ShowSaveAsWhenDownloaded, &record->KillFileWhenDownloaded,
+                                        &record->CreateBackupIfFileExists, &record->ShowMsgboxResult,
+                                        &record->AsyncReadURL, &record->AsyncReadFromIP, &record->AsyncReadTempFile,
+                                        &record->AsyncReadFileType);
+            if (!self)
+                return;
+        }
+    }
+    countDownloading = running;
+    countInQueue = queued;
+    countCompleted = completed;
+    countInterrupted = interrupted;
+
+    short percent = 0;
+    int secondsLeft = 0;
+    int meanSpeed = 0;
+    int filesLeft = running;
+    QString timeText;
+    QString summary;
+    if (running > 0) {
+        if (const auto mean = roundedQuotient<int>(double(speedSum), running))
+            meanSpeed = *mean;
+        if (const auto left = roundedQuotient<int>(double(total - done), meanSpeed))
+            secondsLeft = *left;
+        timeText = d.formatSecToHMS(secondsLeft);
+        if (const auto share = roundedQuotient<short>(double(done) * 100, double(total)))
+            percent = *share;
+        summary = d.interfaceText(DownloadText::Downloading) + u' ' + QString::number(running) + u' ' + fileOrFiles(running);
+        if (queued > 0)
+            summary += ", "_L1 + QString::number(queued) + u' ' + fileOrFiles(queued) + u' ' + lower(DownloadText::InQueue);
+    } else if (queued > 0) {
+        summary = QString::number(queued) + u' ' + fileOrFiles(queued) + u' ' + lower(DownloadText::InQueue);
+        filesLeft = queued;
+        timeText = u"??:??:??"_s;
+    }
+    if (interrupted > 0)
+        summary += " ("_L1 + QString::number(interrupted) + u' ' + lower(DownloadText::Interrupted) + u')';
+    if (countAll != 0)
+        summary += ", "_L1 + d.interfaceText(DownloadText::ApproximateTimeLeft) + u' ' + timeText;
+
+    if (running + queued > 0) {
+        // The host's changes to these arguments are dropped.
+        QString text = info.isEmpty() ? summary : info;
+        int bytesTotal = fitsInt(total).value_or(0);
+        int bytesDone = fitsInt(done).value_or(0);
+        QString nextFileName = bestIndex > 0 ? m_list.at(bestIndex)->URL : QString();
+        short nextFilePercent = best;
+        Q_EMIT d.q->Downloading(&percent, &text, &secondsLeft, &bytesTotal, &bytesDone, &meanSpeed, &filesLeft,
+                                &nextFileName, &nextFilePercent);
+    } else {
+        raiseDownloadComplete({}, {}, d.interfaceText(DownloadText::DownloadIsInterrupted), 0, 0, 0, 0, QByteArray(1, '\0'));
+    }
+}
+
+} // namespace Parlon

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "download_record.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <memory>
+
+namespace Parlon {
+
+class AsyncReader;
+class KivPrivate;
+struct ReadCompletion;
+struct ReadProgress;
+
+// Why a download could not be saved: a number of RuntimeError and its description.
+struct SaveFailure
+{
+    int number = 0;
+    QString description;
+};
+
+// The download list of one component: its records, counters and the timer work that
+// finishes cancels and resets, over an AsyncReader. It serves two masters: in
+// download-manager mode (DownloadMode true) it reports, raises the download events, saves
+// files and shows messages; in transport mode (false) a finished read only marks its record
+// complete, and the translation engine takes the answer from the record's
+// AsyncReadTempFile.
+//
+// Re-entrancy: message boxes, event handlers and the waits let other reports and host code
+// run inside every routine here. Records are shared, so a record handed to a handler stays
+// valid whatever the handler does; while a record is in use (a report or a completion is
+// being handled, or its fields are out in an event), the list is not re-created: a reset
+// asked for meanwhile is left to the timer, which repeats it until it can run.
+class DownloadQueue : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DownloadQueue(KivPrivate &component);
+    ~DownloadQueue() override;
+
+    // The records 0 to upperBound, empty (creation).
+    void createRecords(int upperBound);
+
+    // The reader, created on first use; a test may hand in its own before that.
+    AsyncReader *reader();
+    void setReader(std::unique_ptr<AsyncReader> reader);
+
+    int downloadFile(const QString &url, const QString &saveToPath, int asyncMode, const DownloadOptions &options);
+    // target: a record index, an ID or a URL; an invalid variant or an empty text for none.
+    void cancel(bool onlyLatestAdded, const QVariant &target);
+    void resetData();
+    void setMax(short value);
+    // The limit alone, without emptying the list (creation).
+    void setInitialMax(short value) { m_max = value; }
+    short max() const { return m_max; }
+    bool mode() const { return m_mode; }
+    void setMode(bool value) { m_mode = value; }
+    void refresh();
+
+    // With byUrl false the index of the newest record whose ID is text (0 for none); with
+    // byUrl true the ID of the newest record whose URL is text (empty for none).
+    QVariant findDownload(const QString &text, bool byUrl) const;
+    // A copy of the record at index; an empty one for an index that holds no download.
+    DownloadRecord record(int index) const;
+    int upperBound() const { return int(m_list.size()) - 1; }
+    bool cancelPending() const { return m_cancelPending; }
+    bool resetPending() const { return m_resetPending; }
+
+    // The counters, by their interface names. They are fields because events hand them to
+    // hosts by reference.
+    int countAll = 0;
+    int countDownloading = 0;
+    int countInQueue = 0;
+    int countInterrupted = 0;
+    int countCompleted = 0;
+
+    // Recounts the list and tells the host where things stand (download-manager mode only).
+    void reportDownloads(const QString &info);
+
+private:
+    using Record = std::shared_ptr<DownloadRecord>;
+
+    // Marks the list as in use for as long as it lives: the list is not re-created meanwhile.
+    class InUse
+    {
+    public:
+        explicit InUse(DownloadQueue &queue) : m_queue(&queue) { ++queue.m_inUse; }
+        ~InUse() { if (m_queue) --m_queue->m_inUse; }
+        InUse(const InUse &) = delete;
+        InUse &operator=(const InUse &) = delete;
+
+    private:
+        QPointer<DownloadQueue> m_queue;
+    };
+
+    Record at(int index) const;
+    Record recordOfRead(quint64 read, int *index = nullptr) const;
+    void onProgress(const ReadProgress &report);
+    void onCompleted(const ReadCompletion &report);
+    void completionFailed(const Record &record, int error, const QString &description);
+    void fileDownload(const Record &record);
+    SaveFailure placeFile(const Record &record, const QString &source);
+    void onTimer();
+    enum class CancelOutcome { Cancelled, Skipped, CallEnds };
+    CancelOutcome cancelRecord(const Record &record, int index);
+    void cancelAll();
+    bool recreateList(int upperBound);
+    void discardReads();
+    void raiseDownloadComplete(QString fromUrl, QString toFile, QString info, int bytes, int milliseconds,
+                               int filesLeft, int errorNumber, QByteArray data);
+    // Lets pending events run for about ms milliseconds (0: once).
+    void pumpEvents(int ms = 0);
+    int tickNow() const;
+    QString lower(int text) const;
+    QString fileOrFiles(int count) const;
+
+    KivPrivate &d;
+    std::unique_ptr<AsyncReader> m_reader;
+    QList<Record> m_list;
+    short m_max = 100;
+    bool m_mode = false;
+    bool m_cancelPending = false;
+    bool m_resetPending = false;
+    int m_inUse = 0;
+};
+
+} // namespace Parlon

@@ -1,0 +1,135 @@
+// The download members of the component and the internal routines other subsystems use;
+// the work is done by DownloadQueue.
+
+#include "../core/kiv.h"
+#include "../core/kiv_p.h"
+
+#include "download_queue.h"
+#include "../platform/connection_probe.h"
+#include "../platform/network_access.h"
+
+#include <QEventLoop>
+#include <QPointer>
+
+namespace Parlon {
+
+DownloadQueue &KivPrivate::downloadQueue()
+{
+    if (!downloads)
+        downloads = std::make_unique<DownloadQueue>(*this);
+    return *downloads;
+}
+
+int KivPrivate::downloadFile(const QString &url, const QString &saveToPath, int asyncMode, const DownloadOptions &options)
+{
+    return downloadQueue().downloadFile(url, saveToPath, asyncMode, options);
+}
+
+void KivPrivate::downloadCancel(bool onlyLatestAdded, const QVariant &target)
+{
+    downloadQueue().cancel(onlyLatestAdded, target);
+}
+
+void KivPrivate::downloadResetData()
+{
+    downloadQueue().resetData();
+}
+
+short KivPrivate::downloadMax() const
+{
+    return downloads ? downloads->max() : short(100);
+}
+
+void KivPrivate::setDownloadMax(short value)
+{
+    downloadQueue().setMax(value);
+}
+
+bool KivPrivate::downloadMode() const
+{
+    return downloads && downloads->mode();
+}
+
+void KivPrivate::setDownloadMode(bool value)
+{
+    downloadQueue().setMode(value);
+}
+
+DownloadRecord KivPrivate::downloadRecord(int index) const
+{
+    return downloads ? downloads->record(index) : DownloadRecord();
+}
+
+QNetworkAccessManager *KivPrivate::network()
+{
+    if (!networkManager)
+        networkManager = NetworkAccess::createManager(configuration.cacheFolder + QStringLiteral("http"), q);
+    return networkManager;
+}
+
+bool KivPrivate::internetConnected()
+{
+    ConnectionProbe probe(network());
+    QEventLoop loop;
+    QObject::connect(&probe, &ConnectionProbe::finished, &loop, &QEventLoop::quit);
+    probe.start(configuration.providerRoot, configuration.connectTimeoutMs);
+    if (!probe.isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return probe.answered();
+}
+
+int KivPrivate::tickCount() const
+{
+    // The clock of GetTicCount, so that hosts can set their own ticks against the records'.
+    return q->GetTicCount();
+}
+
+bool Kiv::downloadMode() const { return d->downloadMode(); }
+void Kiv::setDownloadMode(bool value) { d->setDownloadMode(value); }
+short Kiv::downloadMax() const { return d->downloadMax(); }
+void Kiv::setDownloadMax(short value) { d->setDownloadMax(value); }
+int Kiv::dowloadCountAll() const { return d->downloads ? d->downloads->countAll : 0; }
+int Kiv::dowloadCountInterupted() const { return d->downloads ? d->downloads->countInterrupted : 0; }
+int Kiv::dowloadCountInQueue() const { return d->downloads ? d->downloads->countInQueue : 0; }
+int Kiv::dowloadCountCompleted() const { return d->downloads ? d->downloads->countCompleted : 0; }
+int Kiv::dowloadCountDownloading() const { return d->downloads ? d->downloads->countDownloading : 0; }
+
+int Kiv::DownloadFile(QString *URL, QString *SaveToPath, int *AsyncMode, bool *DontSaveFile,
+                      bool *RunFileWhenDownloaded, bool *ShowSaveAsWhenDownloaded, bool *KillFileWhenDownloaded,
+                      bool *CreateBackupIfFileExists, bool *ShowMsgboxResult, bool *ReturnDataInByteArray,
+                      bool *DeleteCachedDataWhenDone)
+{
+    DownloadOptions options;
+    const auto take = [](bool *given, bool &option) {
+        if (given)
+            option = *given;
+    };
+    take(DontSaveFile, options.dontSaveFile);
+    take(RunFileWhenDownloaded, options.runFileWhenDownloaded);
+    take(ShowSaveAsWhenDownloaded, options.showSaveAsWhenDownloaded);
+    take(KillFileWhenDownloaded, options.killFileWhenDownloaded);
+    take(CreateBackupIfFileExists, options.createBackupIfFileExists);
+    take(ShowMsgboxResult, options.showMsgboxResult);
+    take(ReturnDataInByteArray, options.returnDataInByteArray);
+    take(DeleteCachedDataWhenDone, options.deleteCachedDataWhenDone);
+    // The arguments are read once, here: what the caller's variables hold later does not matter.
+    return d->downloadFile(URL ? *URL : QString(), SaveToPath ? *SaveToPath : QString(), AsyncMode ? *AsyncMode : 0,
+                           options);
+}
+
+void Kiv::DownloadCancel(bool OnlyLatestAdded, const QVariant &OnlyURLOrIndexOrID)
+{
+    d->downloadCancel(OnlyLatestAdded, OnlyURLOrIndexOrID);
+}
+
+void Kiv::DownloadResetData()
+{
+    d->downloadResetData();
+}
+
+void Kiv::DownloadsRefresh()
+{
+    d->downloadQueue().refresh();
+}
+
+} // namespace Parlon

@@ -1,0 +1,200 @@
+// The interface texts of the component: GetString, the language files and switching the
+// interface language, and the record of the user's consent to the service's terms.
+
+#include "core/kiv.h"
+#include "core/kiv_p.h"
+
+#include "consent_record.h"
+#include "core/string_table.h"
+#include "language_file.h"
+#include "platform/message_boxes.h"
+#include "platform/system_error.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+
+namespace Parlon {
+namespace {
+const auto kTitle = "ActiveX - Parlon"_L1;
+}
+
+short Kiv::stringCount() const
+{
+    return short(LanguageFile::TextCount - 1);
+}
+
+QString Kiv::languageFile() const
+{
+    return d->languageFile;
+}
+
+bool Kiv::haveAcceptGoogleTerms() const
+{
+    return d->haveAcceptGoogleTerms;
+}
+
+void Kiv::setHaveAcceptGoogleTerms(bool value)
+{
+    d->haveAcceptGoogleTerms = value;
+    d->writeConsentRecord(value);
+}
+
+QString Kiv::GetString(int Text, int Language)
+{
+    const bool english = Language == 0;
+    switch (Text) {
+    case 800:
+        return d->interfaceText(69) + "\r\n"_L1 + d->interfaceText(70);
+    case 801: case 802: case 803: case 804:
+        return StringTable::text(StringTable::FirstSample + Text - 801).value_or(QString());
+    case 805:
+        return d->configuration.homePage;
+    case 806:
+        return english ? d->englishTexts.value(54) : d->interfaceText(54);
+    case 807:
+        return d->configuration.termsPage;
+    default:
+        if (Text < 0 || Text >= LanguageFile::TextCount)
+            return {};
+        return english ? d->englishTexts.value(Text) : d->interfaceText(Text);
+    }
+}
+
+bool Kiv::TranslateInterface(const QVariant &ToLngPairIndexOrCode)
+{
+    return d->translateInterface(ToLngPairIndexOrCode);
+}
+
+bool KivPrivate::translateInterface(const QVariant &language)
+{
+    // 1. The target language.
+    errorText.clear();
+    QString englishName;
+    qint16 index = 0;
+    const QString code = resolveLanguage(language, Role::To, englishName, index);
+    if (!errorText.isEmpty() || code.isEmpty()) {
+        errorText.clear();
+        return false; // the failure has been reported by the resolution
+    }
+    const int targetRow = catalogue.rowForCode(code);
+    const QString targetName = targetRow ? catalogue.row(targetRow).interfaceName : code;
+    if (englishName.isEmpty())
+        englishName = targetRow ? catalogue.row(targetRow).englishName : code;
+
+    // 2. Nothing to do when the interface already speaks it.
+    if (code == interfaceCode && !startingUp) {
+        const QString message = kTitle + u' ' + englishTexts.value(33) + " '"_L1 + targetName + "'."_L1;
+        raiseTranslationDone(100, message, false);
+        showMessage(message, MessageBoxStyle::IconInformation);
+        return false;
+    }
+
+    const auto fail = [&](int number, const QString &description) {
+        const QString message = "Error number "_L1 + QString::number(number) + " TranslateInterface("_L1
+                + language.toString() + "): "_L1 + description;
+        raiseTranslationDone(100, message, false);
+        showMessage(message, MessageBoxStyle::IconCritical);
+        return false;
+    };
+
+    // 3. The language's file, when there is one.
+    const QString file = pathKiv + englishName + ".kiv"_L1;
+    QString text;
+    bool fromFile = false;
+    if (fileExists(file)) {
+        text = fileLoad(file).value_or(QString());
+        fromFile = !text.isEmpty();
+    }
+
+    LanguageFile::Reading reading;
+    for (;;) {
+        // 4. Without a file: the English source, or a translation of it.
+        if (!fromFile) {
+            if (code != u"en"_s)
+                return fail(ENOSYS, SystemError::text(ENOSYS));
+            text = interfaceSource;
+        }
+        // 5. Reading the text.
+        reading = LanguageFile::read(text, fromFile, englishTexts, catalogueEnglishNames());
+        if (reading.outcome == LanguageFile::Reading::Outcome::Read)
+            break;
+        if (!fromFile)
+            return fail(EINVAL, SystemError::text(EINVAL));
+        // An old or damaged file is kept as a backup and the language is built anew.
+        const QString backup = fileDoBackup(file, false, QString());
+        raiseSendingInfo(interfaceText(61) + " '"_L1 + file + "' "_L1 + interfaceText(62) + " '"_L1 + backup + "'."_L1, true);
+        showMessage(interfaceText(61) + ":\n"_L1 + file + u'\n' + interfaceText(62) + ":\n"_L1 + backup,
+                    MessageBoxStyle::IconWarning);
+        fromFile = false;
+    }
+
+    // 6. The new texts and names take over.
+    for (int row = 1; row < LanguageCatalogue::RowCount; ++row)
+        catalogue.row(row).interfaceName = reading.names.at(row - 1);
+    interfaceTexts = reading.texts;
+    catalogue.buildLists(true);
+    catalogue.buildLists(false);
+    interfaceCode = code;
+    const QString displayName = targetRow ? catalogue.row(targetRow).interfaceName : code;
+
+    // 7. A text that did not come from a sound file is written as the language's file.
+    QString verb = interfaceText(6);
+    if (!reading.fromFile) {
+        if (!fileSave(file, reading.content, 19, true, true))
+            return fail(SystemError::last() ? SystemError::last() : EIO, errorText);
+        verb = interfaceText(5);
+    }
+
+    // 8.
+    languageFile = file;
+    buildDefaultFileFilter();
+    raiseTranslationDone(100, interfaceText(20) + " Kiv "_L1 + verb + u' ' + displayName, true);
+    return true;
+}
+
+QStringList KivPrivate::catalogueEnglishNames() const
+{
+    QStringList names;
+    for (int row = 1; row < LanguageCatalogue::RowCount; ++row)
+        names << catalogue.row(row).englishName;
+    return names;
+}
+
+QString KivPrivate::consentRecordFile()
+{
+    return pathKiv + "Terms accepted by "_L1 + q->GetNameUser() + ".kiv"_L1;
+}
+
+void KivPrivate::readConsentRecord()
+{
+    const QString file = consentRecordFile();
+    if (!QFile::exists(file))
+        return;
+    const bool silent = silentMode;
+    silentMode = true; // a record that cannot be read is deleted, not reported
+    const QString content = fileLoad(file).value_or(QString());
+    silentMode = silent;
+    errorText.clear();
+    if (ConsentRecord::isValid(content, QLocale::system()))
+        haveAcceptGoogleTerms = true;
+    else
+        QFile::remove(file);
+}
+
+void KivPrivate::writeConsentRecord(bool accepted)
+{
+    const QString file = consentRecordFile();
+    if (!accepted) {
+        QFile::remove(file);
+        return;
+    }
+    const QString acceptedBy = interfaceText(54) + " accepted by "_L1 + q->GetNameUser();
+    fileSave(file, ConsentRecord::content(acceptedBy, QDateTime::currentDateTime(), QLocale::system()), 19, true, false);
+}
+
+} // namespace Parlon

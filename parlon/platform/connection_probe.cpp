@@ -1,0 +1,71 @@
+#include "connection_probe.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+using namespace Qt::StringLiterals;
+
+namespace Parlon {
+
+ConnectionProbe::ConnectionProbe(QNetworkAccessManager *manager, QObject *parent)
+    : QObject(parent)
+    , m_manager(manager)
+{
+    m_timeout.setSingleShot(true);
+    connect(&m_timeout, &QTimer::timeout, this, [this] { finish(false, u"The address did not answer in time."_s); });
+}
+
+ConnectionProbe::~ConnectionProbe()
+{
+    if (QNetworkReply *reply = m_reply) {
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void ConnectionProbe::start(const QUrl &address, int timeoutMs)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (!m_manager || !address.isValid() || address.host().isEmpty()) {
+        // Reported from the event loop like every other ending.
+        QMetaObject::invokeMethod(this, [this] { finish(false, u"No address to test."_s); }, Qt::QueuedConnection);
+        return;
+    }
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkReply *reply = m_manager->get(request);
+    m_reply = reply;
+    // Any answer of the server counts, a failure page included.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { finish(true, {}); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        finish(answered, answered ? QString() : reply->errorString());
+    });
+    // The manager going away (with its component) ends the test as well.
+    connect(m_manager, &QObject::destroyed, this, [this] { finish(false, u"The network access is gone."_s); });
+    m_timeout.start(timeoutMs > 0 ? timeoutMs : 10000);
+}
+
+void ConnectionProbe::finish(bool answered, const QString &errorText)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_answered = answered;
+    m_errorText = errorText;
+    m_timeout.stop();
+    if (QNetworkReply *reply = m_reply) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    }
+    Q_EMIT finished();
+}
+
+} // namespace Parlon

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace Parlon {
+
+// Tells whether an address answers: a fresh request (not from the cache, not stored in it)
+// that counts as answered as soon as the server sends any answer, whatever its status. It
+// ends with one finished() signal, at the latest when the time-out runs out.
+class ConnectionProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ConnectionProbe(QNetworkAccessManager *manager, QObject *parent = nullptr);
+    ~ConnectionProbe() override;
+
+    void start(const QUrl &address, int timeoutMs);
+    bool isFinished() const { return m_finished; }
+    bool answered() const { return m_answered; }
+    QString errorText() const { return m_errorText; }
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    void finish(bool answered, const QString &errorText);
+
+    QPointer<QNetworkAccessManager> m_manager;
+    QPointer<QNetworkReply> m_reply;
+    QTimer m_timeout;
+    bool m_started = false;
+    bool m_finished = false;
+    bool m_answered = false;
+    QString m_errorText;
+};
+
+} // namespace Parlon

@@ -1,0 +1,524 @@
+#include "network_async_reader.h"
+
+#include "system_error.h"
+
+#include <QAbstractNetworkCache>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QMimeDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+
+namespace Parlon {
+namespace {
+
+// The folders of reads that some reader of this process still runs; no reader trims them.
+QSet<QString> &foldersInUse()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+constexpr qint64 TrimIntervalMs = 10 * 1000;
+constexpr qint64 ReplyBufferBytes = 1024 * 1024;
+
+int readErrorFor(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return ReadError::HostNotResolved;
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::ContentGoneError:
+        return ReadError::FileNotFound;
+    case QNetworkReply::ProtocolUnknownError:
+        return ReadError::InvalidAddress;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return ReadError::TimedOut;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return ReadError::ConnectionFailed;
+    case QNetworkReply::OperationCanceledError:
+        return ReadError::Stopped;
+    default:
+        return ReadError::Failed;
+    }
+}
+
+// Failures after which a cached copy may stand in for the network.
+bool isNetworkFailure(int error)
+{
+    return error == ReadError::HostNotResolved || error == ReadError::ConnectionFailed || error == ReadError::TimedOut;
+}
+
+bool isReadableScheme(const QUrl &address)
+{
+    const QString scheme = address.scheme().toLower();
+    if (scheme == "http"_L1 || scheme == "https"_L1)
+        return !address.host().isEmpty();
+    return scheme == "file"_L1;
+}
+
+} // namespace
+
+struct NetworkAsyncReader::Read
+{
+    quint64 number = 0;
+    QString key;
+    QUrl address;
+    int options = 0;
+    QString folder;
+    QString localFile;
+    QPointer<QNetworkReply> reply;
+    std::unique_ptr<QFile> file;
+    QTimer idle;
+    qint64 bytesRead = 0;
+    qint64 bytesTotal = 0;
+    bool dataReportPending = false;
+    bool finished = false;
+    bool triedCache = false;
+    ReadCompletion completion;
+};
+
+NetworkAsyncReader::NetworkAsyncReader(QNetworkAccessManager *manager, const Settings &settings, QObject *parent)
+    : AsyncReader(parent)
+    , m_manager(manager)
+    , m_settings(settings)
+{
+    if (m_settings.idleTimeoutMs <= 0)
+        m_settings.idleTimeoutMs = Settings().idleTimeoutMs;
+}
+
+NetworkAsyncReader::~NetworkAsyncReader()
+{
+    // Nothing is reported any more; the data of every read of this reader goes.
+    for (auto &[number, read] : m_reads)
+        detachReply(*read);
+    m_reads.clear();
+    for (const QString &folder : std::as_const(m_folders)) {
+        foldersInUse().remove(folder);
+        QDir(folder).removeRecursively();
+    }
+}
+
+QString NetworkAsyncReader::localFileName(const QUrl &address)
+{
+    // The last piece of the decoded path; characters that can not stand in a file name here
+    // are replaced, and a name that would mean a folder gets a neutral one.
+    QString name = address.fileName(QUrl::FullyDecoded);
+    for (QChar &c : name) {
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'_';
+    }
+    while (name.toUtf8().size() > 200)
+        name.chop(1);
+    if (name.isEmpty() || name == "."_L1 || name == ".."_L1)
+        name = u"download"_s;
+    return name;
+}
+
+ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int options)
+{
+    ReadStart result;
+    if (!address.isValid() || !isReadableScheme(address)) {
+        result.error = ReadError::InvalidAddress;
+        result.errorText = u"'%1' is not an address that can be read."_s.arg(address.toString());
+        return result;
+    }
+    if (address.isLocalFile() && !QFileInfo(address.toLocalFile()).isFile()) {
+        result.error = ReadError::FileNotFound;
+        result.errorText = u"The file '%1' does not exist."_s.arg(address.toLocalFile());
+        return result;
+    }
+    if (!m_manager) {
+        result.error = ReadError::Stopped;
+        result.errorText = u"The reader has no network access any more."_s;
+        return result;
+    }
+
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_lastTrim >= TrimIntervalMs) {
+        m_lastTrim = now;
+        trimDataFolder();
+    }
+    if (!QDir().mkpath(m_settings.dataFolder)) {
+        result.error = ReadError::Failed;
+        result.errorText = u"Can not create the folder '%1'."_s.arg(m_settings.dataFolder);
+        return result;
+    }
+    QTemporaryDir folder(m_settings.dataFolder + "/read-XXXXXX"_L1);
+    if (!folder.isValid()) {
+        result.error = ReadError::Failed;
+        result.errorText = folder.errorString();
+        return result;
+    }
+    folder.setAutoRemove(false);
+
+    auto read = std::make_unique<Read>();
+    read->number = ++m_lastRead;
+    read->key = key;
+    read->address = address;
+    read->options = options;
+    read->folder = QDir::cleanPath(QFileInfo(folder.path()).absoluteFilePath());
+    read->localFile = read->folder + u'/' + localFileName(address);
+    read->idle.setSingleShot(true);
+    read->idle.setInterval(m_settings.idleTimeoutMs);
+    const quint64 number = read->number;
+    connect(&read->idle, &QTimer::timeout, this, [this, number] { onIdle(number); });
+    m_folders.insert(number, read->folder);
+    foldersInUse().insert(read->folder);
+
+    Read &r = *read;
+    m_reads.emplace(number, std::move(read));
+
+    if (!address.isLocalFile()) {
+        const QString host = address.host();
+        post(number, ReadStatus::FindingResource, host);
+        if (const QHostAddress literal(host); !literal.isNull()) {
+            post(number, ReadStatus::Connecting, literal.toString());
+        } else {
+            QHostInfo::lookupHost(host, this, [this, number](const QHostInfo &info) {
+                const Read *found = find(number);
+                if (found && !found->finished && !info.addresses().isEmpty())
+                    post(number, ReadStatus::Connecting, info.addresses().constFirst().toString());
+            });
+        }
+    }
+    send(r, (options & ReadOption::Offline) != 0);
+    result.read = number;
+    return result;
+}
+
+void NetworkAsyncReader::send(Read &read, bool fromCacheOnly)
+{
+    QNetworkRequest request(read.address);
+    // The data arrives as the server holds it, so that sizes and files are what was asked for.
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (fromCacheOnly) {
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysCache);
+    } else if (read.options & ReadOption::GetNewestVersion) {
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    } else if (read.options & ReadOption::Resynchronize) {
+        // A cached copy that looks stale is sent out with its validators, and an answer
+        // "not modified" serves it: marking it stale makes the server decide.
+        if (QAbstractNetworkCache *cache = m_manager->cache()) {
+            QNetworkCacheMetaData meta = cache->metaData(read.address);
+            if (meta.isValid()) {
+                meta.setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(-1));
+                cache->updateMetaData(meta);
+            }
+        }
+    }
+
+    QNetworkReply *reply = m_manager->get(request);
+    reply->setReadBufferSize(ReplyBufferBytes);
+    read.reply = reply;
+    const quint64 number = read.number;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, number] { onMetaData(number); });
+    connect(reply, &QIODevice::readyRead, this, [this, number] { onReadyRead(number); });
+    connect(reply, &QNetworkReply::finished, this, [this, number] { onFinished(number); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, number] {
+        if (Read *r = find(number))
+            r->idle.start();
+    });
+    connect(reply, &QNetworkReply::redirected, this, [this, number](const QUrl &to) {
+        if (Read *r = find(number)) {
+            r->idle.start();
+            post(number, ReadStatus::Redirecting, to.toString());
+        }
+    });
+    read.idle.start();
+}
+
+NetworkAsyncReader::Read *NetworkAsyncReader::find(quint64 read) const
+{
+    const auto it = m_reads.find(read);
+    return it == m_reads.end() ? nullptr : it->second.get();
+}
+
+void NetworkAsyncReader::onMetaData(quint64 number)
+{
+    Read *read = find(number);
+    if (!read || read->finished || !read->reply)
+        return;
+    read->idle.start();
+    const QVariant status = read->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Redirections and failure pages carry no data of the read.
+    if (status.isValid() && status.toInt() >= 300)
+        return;
+    const qint64 length = read->reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (length > 0)
+        read->bytesTotal = length;
+    openLocalFile(*read);
+}
+
+bool NetworkAsyncReader::openLocalFile(Read &read)
+{
+    if (read.file)
+        return true;
+    read.file = std::make_unique<QFile>(read.localFile);
+    if (!read.file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        SystemError::record(errno);
+        fail(read, ReadError::Failed, read.file->errorString());
+        return false;
+    }
+    QString type;
+    if (read.reply)
+        type = read.reply->header(QNetworkRequest::ContentTypeHeader).toString().section(u';', 0, 0).trimmed();
+    if (type.isEmpty())
+        type = QMimeDatabase().mimeTypeForFile(read.localFile, QMimeDatabase::MatchExtension).name();
+    post(read.number, ReadStatus::MimeTypeAvailable, type);
+    post(read.number, ReadStatus::BeginDownloadData, read.localFile);
+    post(read.number, ReadStatus::CacheFileNameAvailable, read.localFile);
+    return true;
+}
+
+void NetworkAsyncReader::onReadyRead(quint64 number)
+{
+    Read *read = find(number);
+    if (!read || read->finished || !read->reply)
+        return;
+    read->idle.start();
+    const QVariant status = read->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() >= 300) {
+        read->reply->readAll(); // a failure page; the read fails when it finishes
+        return;
+    }
+    writeAvailable(*read);
+}
+
+void NetworkAsyncReader::writeAvailable(Read &read)
+{
+    if (!openLocalFile(read))
+        return;
+    const QByteArray bytes = read.reply->readAll();
+    if (bytes.isEmpty())
+        return;
+    if (read.file->write(bytes) != bytes.size()) {
+        SystemError::record(errno);
+        fail(read, ReadError::Failed, read.file->errorString());
+        return;
+    }
+    read.bytesRead += bytes.size();
+    postData(read);
+}
+
+void NetworkAsyncReader::onFinished(quint64 number)
+{
+    Read *read = find(number);
+    if (!read || read->finished || !read->reply)
+        return;
+    QNetworkReply *reply = read->reply;
+    if (reply->error() != QNetworkReply::NoError) {
+        fail(*read, readErrorFor(reply->error()), reply->errorString());
+        return;
+    }
+    writeAvailable(*read);
+    if (read->finished) // writing failed
+        return;
+    succeed(*read);
+}
+
+void NetworkAsyncReader::onIdle(quint64 number)
+{
+    Read *read = find(number);
+    if (!read || read->finished)
+        return;
+    const int seconds = (m_settings.idleTimeoutMs + 999) / 1000;
+    fail(*read, ReadError::TimedOut, u"No data arrived for %1 second(s); the connection is taken as lost."_s.arg(seconds));
+}
+
+void NetworkAsyncReader::succeed(Read &read)
+{
+    if (!openLocalFile(read))
+        return;
+    if (!read.file->flush()) {
+        fail(read, ReadError::Failed, read.file->errorString());
+        return;
+    }
+    read.file->close();
+    detachReply(read);
+    read.finished = true;
+    read.idle.stop();
+    post(read.number, ReadStatus::EndDownloadData, read.localFile);
+
+    read.completion.status = 1;
+    read.completion.bytesRead = read.bytesRead;
+    read.completion.localFile = read.localFile;
+    end(read.number);
+}
+
+void NetworkAsyncReader::fail(Read &read, int error, const QString &text)
+{
+    detachReply(read);
+    read.idle.stop();
+    if (read.file) {
+        read.file->close();
+        read.file.reset();
+    }
+    // A copy in the cache may stand in for a network that failed.
+    if ((read.options & ReadOption::GetFromCacheIfNetFail) && !read.triedCache && isNetworkFailure(error)
+        && m_manager && m_manager->cache() && m_manager->cache()->metaData(read.address).isValid()) {
+        read.triedCache = true;
+        read.bytesRead = 0;
+        send(read, true);
+        return;
+    }
+    read.finished = true;
+    removeFolder(read.number);
+    read.completion.status = 0;
+    read.completion.error = error;
+    read.completion.errorText = text;
+    read.completion.bytesRead = read.bytesRead;
+    read.completion.localFile = read.localFile;
+    end(read.number);
+}
+
+void NetworkAsyncReader::detachReply(Read &read)
+{
+    if (QNetworkReply *reply = read.reply) {
+        read.reply = nullptr;
+        reply->disconnect(this);
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void NetworkAsyncReader::post(quint64 number, int statusCode, const QString &statusText)
+{
+    const Read *read = find(number);
+    if (!read)
+        return;
+    ReadProgress report{number, read->key, statusCode, statusText, read->bytesRead, read->bytesTotal};
+    QMetaObject::invokeMethod(this, [this, report] {
+        if (find(report.read))
+            Q_EMIT progress(report);
+    }, Qt::QueuedConnection);
+}
+
+void NetworkAsyncReader::postData(Read &read)
+{
+    // Data reports are merged while one waits to be delivered: it carries the latest sizes.
+    if (read.dataReportPending)
+        return;
+    read.dataReportPending = true;
+    const quint64 number = read.number;
+    QMetaObject::invokeMethod(this, [this, number] {
+        Read *r = find(number);
+        if (!r)
+            return;
+        r->dataReportPending = false;
+        Q_EMIT progress(ReadProgress{number, r->key, ReadStatus::DownloadingData, QString(), r->bytesRead, r->bytesTotal});
+    }, Qt::QueuedConnection);
+}
+
+void NetworkAsyncReader::end(quint64 number)
+{
+    QMetaObject::invokeMethod(this, [this, number] {
+        const auto it = m_reads.find(number);
+        if (it == m_reads.end())
+            return;
+        ReadCompletion completion = it->second->completion;
+        completion.read = number;
+        completion.key = it->second->key;
+        foldersInUse().remove(it->second->folder);
+        m_reads.erase(it); // the read is over before anyone hears of it
+        Q_EMIT completed(completion);
+    }, Qt::QueuedConnection);
+}
+
+int NetworkAsyncReader::cancel(quint64 number)
+{
+    const auto it = m_reads.find(number);
+    if (it == m_reads.end())
+        return ReadError::RefusesToCancel;
+    Read &read = *it->second;
+    detachReply(read);
+    read.file.reset();
+    removeFolder(number); // what a stopped read left is of no use
+    m_reads.erase(it);
+    return ReadError::None;
+}
+
+void NetworkAsyncReader::discard(quint64 number)
+{
+    cancel(number);
+    removeFolder(number);
+}
+
+void NetworkAsyncReader::removeFolder(quint64 number)
+{
+    const QString folder = m_folders.take(number);
+    if (!folder.isEmpty()) {
+        foldersInUse().remove(folder);
+        QDir(folder).removeRecursively();
+    }
+}
+
+bool NetworkAsyncReader::isActive(quint64 number) const
+{
+    return find(number) != nullptr;
+}
+
+void NetworkAsyncReader::trimDataFolder()
+{
+    struct Entry
+    {
+        QString path;
+        qint64 size = 0;
+        QDateTime modified;
+    };
+    QList<Entry> entries;
+    qint64 total = 0;
+    const QFileInfoList folders = QDir(m_settings.dataFolder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo &info : folders) {
+        // A folder is as old as its newest file; an empty one as the folder itself.
+        Entry entry{info.absoluteFilePath(), 0, QDateTime()};
+        QDirIterator files(entry.path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            files.next();
+            const QFileInfo file = files.fileInfo();
+            entry.size += file.size();
+            entry.modified = entry.modified.isValid() ? std::max(entry.modified, file.lastModified()) : file.lastModified();
+        }
+        if (!entry.modified.isValid())
+            entry.modified = info.lastModified();
+        total += entry.size;
+        entries.append(entry);
+    }
+    if (total <= m_settings.folderLimitBytes)
+        return;
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.modified < b.modified; });
+    const QDateTime recent = QDateTime::currentDateTime().addMSecs(-m_settings.folderGraceMs);
+    for (const Entry &entry : std::as_const(entries)) {
+        if (total <= m_settings.folderLimitBytes)
+            break;
+        if (foldersInUse().contains(QDir::cleanPath(entry.path)) || entry.modified > recent)
+            continue;
+        if (QDir(entry.path).removeRecursively())
+            total -= entry.size;
+    }
+}
+
+} // namespace Parlon

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "async_reader.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace Parlon {
+
+// The reader over a QNetworkAccessManager and its disk cache (see NetworkAccess). Each read
+// streams its data into a file named after the last piece of the address's path, in a
+// folder of its own under the data folder, so that the name survives ("picture.jpg").
+//
+// A read that receives nothing for the idle time-out fails with TimedOut, as a lost
+// connection does. The data folder is kept below a size limit: when it grows past it, the
+// folders of the oldest reads that no reader of this process still runs, and that were not
+// written to within the grace period, are deleted.
+class NetworkAsyncReader final : public AsyncReader
+{
+    Q_OBJECT
+
+public:
+    struct Settings
+    {
+        QString dataFolder;
+        int idleTimeoutMs = 60000;
+        qint64 folderLimitBytes = qint64(256) * 1024 * 1024;
+        int folderGraceMs = 2 * 60 * 1000;
+    };
+
+    NetworkAsyncReader(QNetworkAccessManager *manager, const Settings &settings, QObject *parent = nullptr);
+    ~NetworkAsyncReader() override;
+
+    ReadStart start(const QString &key, const QUrl &address, int options) override;
+    int cancel(quint64 read) override;
+    void discard(quint64 read) override;
+    bool isActive(quint64 read) const override;
+
+    // Deletes the oldest folders beyond the size limit (done on its own now and then when
+    // reads start).
+    void trimDataFolder();
+
+    // The local file name a read of address gets: the address's last path piece, made safe.
+    static QString localFileName(const QUrl &address);
+
+private:
+    struct Read;
+
+    Read *find(quint64 read) const;
+    void send(Read &read, bool fromCacheOnly);
+    void onMetaData(quint64 read);
+    void onReadyRead(quint64 read);
+    void onFinished(quint64 read);
+    void onIdle(quint64 read);
+    bool openLocalFile(Read &read);
+    void writeAvailable(Read &read);
+    void succeed(Read &read);
+    void fail(Read &read, int error, const QString &text);
+    void detachReply(Read &read);
+    void post(quint64 read, int statusCode, const QString &statusText);
+    void postData(Read &read);
+    void end(quint64 read);
+    void removeFolder(quint64 read);
+
+    QPointer<QNetworkAccessManager> m_manager;
+    Settings m_settings;
+    std::map<quint64, std::unique_ptr<Read>> m_reads; // running, or completion not delivered
+    QHash<quint64, QString> m_folders;                 // every read's folder until discarded
+    quint64 m_lastRead = 0;
+    qint64 m_lastTrim = 0;
+};
+
+} // namespace Parlon
