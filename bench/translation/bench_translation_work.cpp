@@ -79,10 +79,11 @@ Prepared prepareAnswers(const RowSelection &rows, const RequestPlan &plan, const
     return prepared;
 }
 
-// The component's URL query encoding, called as the component calls it: once per sent row.
+// The component's URL query encoding, called as the component calls it: once per sent row,
+// on the row where it lies in the text.
 void encode(QStringView text, QString &out)
 {
-    out += Parlon::Encodings::encodeUniUrl(text.toString());
+    out += Parlon::Encodings::encodeUniUrl(QString::fromRawData(text.data(), text.size()));
 }
 
 qint64 engineWork(const QString &text, const QString &base, const Prepared &prepared, qsizetype *resultSize)
@@ -155,9 +156,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     std::printf("Translation engine's own work (rows, tokens, chunks, addresses, answers, reassembly, escapes),\n"
-                "MaxURI 2048, best of 5 runs; peer: URL encoding of the whole text in one call.\n");
-    const Figures small = measure(1'000'000, 5);
-    const Figures large = measure(10'000'000, 5);
+                "MaxURI 2048, best of 7 runs; peer: URL encoding of the whole text in one call.\n");
+    const Figures small = measure(1'000'000, 7);
+    const Figures large = measure(10'000'000, 7);
     const double growth = (large.engineMs / large.megabytes) / (small.engineMs / small.megabytes) * 10.0;
     const double throughput = large.megabytes / (large.engineMs / 1e3);
     std::printf("10 MB / 1 MB cost ratio (size-normalised to 10x): %.2f  (limit 11)  %s\n", growth,

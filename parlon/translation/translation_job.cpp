@@ -173,7 +173,10 @@ void TranslationJob::translate()
             ? pageBaseAddress(d.configuration.pageServiceBase.toString(), m_from, m_to)
             : translateBaseAddress(d.configuration.translateServiceBase.toString(), d.googleVersion, d.googleKey,
                                    d.googleUserIP, m_from, m_to);
-    const UrlEncoder encode = [this](QStringView text, QString &out) { out += d.encodeUniURL(text.toString()); };
+    // Rows are encoded where they lie in the job's text, without a copy.
+    const UrlEncoder encode = [this](QStringView text, QString &out) {
+        out += d.encodeUniURL(QString::fromRawData(text.data(), text.size()));
+    };
     if (!buildRequests(m_rows, base, d.maxUri, encode, m_plan, poll))
         return;
 

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 namespace Parlon::Translation {
 namespace {
 
-const auto kRowEnd = "\r\n"_L1;
+constexpr QStringView kRowEnd = u"\r\n";
 
 // The position of the next CR LF at or after from, or -1.
 qsizetype nextRowEnd(QStringView text, qsizetype from)
@@ -128,7 +128,13 @@ bool buildRequests(const RowSelection &rows, const QString &baseAddress, int max
     // The chunk being filled is current (base address included) followed by the pieces of the
     // encoded row from runStart to runEnd, which are copied over only when the chunk closes or
     // the row ends.
-    QString current = baseAddress;
+    QString current;
+    const auto startChunk = [&] {
+        current = QString();
+        current.reserve(qMax<qsizetype>(maxUri, base + 1)); // filled in place, not grown step by step
+        current += baseAddress;
+    };
+    startChunk();
     qint64 currentCharacters = 0;
     QString encodedRow;
     qsizetype runStart = 0;
@@ -191,12 +197,12 @@ bool buildRequests(const RowSelection &rows, const QString &baseAddress, int max
                 flushRun();
                 if (current.size() > base) {
                     store(std::move(current));
-                    current = baseAddress;
+                    startChunk();
                     runEnd = pieceEnd; // the piece starts the next chunk
                 } else {
                     current += QStringView(encodedRow).sliced(runEnd, pieceLength);
                     store(std::move(current)); // the piece alone
-                    current = baseAddress;
+                    startChunk();
                     runStart = runEnd = pieceEnd;
                 }
             } else {
