@@ -216,6 +216,30 @@ private Q_SLOTS:
         QVERIFY(!kiv->call("DownloadMode").toBool());
     }
 
+    void nothingToSend_data()
+    {
+        QTest::addColumn<bool>("asynchronous");
+        QTest::newRow("download list") << true;
+        QTest::newRow("synchronous") << false;
+    }
+
+    void nothingToSend()
+    {
+        // Rows that all stay behind: nothing is sent and the text comes back, blank rows as a space.
+        QFETCH(bool, asynchronous);
+        const auto kiv = component(*m_echo);
+        kiv->setProperty("TranslateModeAsync", asynchronous);
+        const QString text = u"1\r\n00:00:01,000 --> 00:00:04,000\r\n\r\n2"_s;
+        QCOMPARE(kiv->call("Translate", {text, u"es"_s, u"en"_s}).toString(),
+                 u"1\r\n00:00:01,000 --> 00:00:04,000\r\n \r\n2"_s);
+        const Done done = lastDone(*kiv);
+        QVERIFY(done.noError);
+        QCOMPARE(done.percent, 100);
+        QCOMPARE(done.info, u"Done! Total 4 rows, 0 of 0 rows sent where translated (0 words, 0 characters)."_s);
+        QCOMPARE(progressOf(*kiv).size(), 1); // only "Wait... Preparing translation"
+        QCOMPARE(kiv->call("DownloadMax").toInt(), 1);
+    }
+
     void emptyText()
     {
         const auto kiv = component(*m_echo);
