@@ -112,6 +112,9 @@ qint64 peerWork(const QString &text, qsizetype *resultSize)
     return timer.nsecsElapsed();
 }
 
+// The sizes of the results, kept so that no work is optimised away.
+volatile qsizetype resultSizes = 0;
+
 struct Figures
 {
     double engineMs = 0;
@@ -141,10 +144,10 @@ Figures measure(qsizetype bytes, int runs)
         bestPeer = std::min(bestPeer, peerWork(text, &size));
         sink += size;
     }
-    std::printf("  %5.1f MB text: %zu rows, %zu requests; engine %8.1f ms (%6.1f MB/s), peer %8.1f ms (%6.1f MB/s)  [%lld]\n",
+    std::printf("  %5.1f MB text: %zu rows, %zu requests; engine %8.1f ms (%6.1f MB/s), peer %8.1f ms (%6.1f MB/s)\n",
                 figures.megabytes, size_t(rows.rowCount()), size_t(plan.addresses.size()), bestEngine / 1e6,
-                figures.megabytes / (bestEngine / 1e9), bestPeer / 1e6, figures.megabytes / (bestPeer / 1e9),
-                static_cast<long long>(sink % 10));
+                figures.megabytes / (bestEngine / 1e9), bestPeer / 1e6, figures.megabytes / (bestPeer / 1e9));
+    resultSizes = resultSizes + sink;
     figures.engineMs = bestEngine / 1e6;
     figures.peerMs = bestPeer / 1e6;
     return figures;
