@@ -2,6 +2,7 @@
 // member by name, runs scripts of calls, and prints results, events and message boxes.
 
 #include "host_session.h"
+#include "translate_command.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,6 +44,7 @@ int usage(const QString &problem = {})
     if (!problem.isEmpty())
         std::fprintf(stderr, "parlon: %s\n", problem.toLocal8Bit().constData());
     std::fputs(usageText, stderr);
+    std::fputs(TranslateCommand::usageText, stderr);
     return HostSession::UsageError;
 }
 
@@ -104,6 +106,7 @@ int main(int argc, char *argv[])
             }
         } else if (option == "--help"_L1) {
             std::fputs(usageText, stdout);
+            std::fputs(TranslateCommand::usageText, stdout);
             return 0;
         } else {
             return usage(u"unknown option %1"_s.arg(option));
@@ -113,7 +116,8 @@ int main(int argc, char *argv[])
         return usage();
 
     const QString command = args.takeFirst();
-    if (command != "call"_L1 && command != "script"_L1 && command != "members"_L1)
+    if (command != "call"_L1 && command != "script"_L1 && command != "members"_L1
+        && !TranslateCommand::handles(command))
         return usage(u"unknown command %1"_s.arg(command));
     if (command == "call"_L1 && args.isEmpty())
         return usage(u"call needs a member"_s);
@@ -130,6 +134,8 @@ int main(int argc, char *argv[])
     }
     if (command == "call"_L1)
         return session.callMember(args.first(), args.mid(1));
+    if (TranslateCommand::handles(command))
+        return TranslateCommand::run(session, command, args);
 
     QString text;
     if (!readAll(args.first(), text)) {

@@ -62,6 +62,7 @@ class Kiv : public QWidget
     Q_CLASSINFO("Enum:LanguageInfo", "0=English Name;1=Kiv Interface Name;2=Native Name;3=Language Code")
 
     // ---- Translation: properties and class info ----
+    Q_PROPERTY(bool IsTranslating READ isTranslating)
 
     // ---- Detection and web pages: properties and class info ----
 
@@ -168,8 +169,22 @@ public:
     Q_INVOKABLE bool LanguageIsRTL(QVariant *IndexOrLanguageOrCode);
 
     // ---- Translation ----
+    // The text translated row by row, every row in its place; To and From as Language takes
+    // them (missing To: the system language; missing From: detected).
+    Q_INVOKABLE QString Translate(const QString &sText, const QVariant &ToLngPairIndexOrLanguageOrCode = QVariant(),
+                                  const QVariant &FromLngPairIndexOrLanguageOrCode = QVariant(),
+                                  bool *bClearCache = nullptr);
+    Q_INVOKABLE void TranslateCancel(bool *NoMsgBoxToUser = nullptr);
+    bool isTranslating() const;
 
     // ---- Detection and web pages ----
+    Q_INVOKABLE QString DetectLanguage(const QString &TestText, bool *ShowMsgBox = nullptr,
+                                       bool *RetValIsReliable = nullptr, QVariant *RetValConfidence = nullptr);
+    Q_INVOKABLE QVariant DetectLanguageURL(const QString &URL, bool *ShowMsgBox = nullptr,
+                                           bool *RetValIsReliable = nullptr, QVariant *RetValConfidence = nullptr);
+    Q_INVOKABLE QString GetTextFromURL(const QString &URL);
+    Q_INVOKABLE void TranslateURL(const QString &URL, const QVariant &ToLngPairIndexOrLanguageOrCode = QVariant(),
+                                  const QVariant &FromLngPairIndexOrLanguageOrCode = QVariant());
 
     // ---- Interface texts and translation ----
     short stringCount() const;
@@ -306,6 +321,9 @@ Q_SIGNALS:
                           int *nFilesLeft, int *ErrorNumber, QByteArray *DataByteArray);
 
     // ---- Translation events ----
+    void WhileTranslating(short PercentDone, const QString &sInfo, int nChrs, int ChrsTotal, int BytesSent,
+                          int BytesReceived, int ChrPerSec, int MilliSecElapsed, const QString &sDetectedLanguage,
+                          const QString &sDetectedLanguageTo);
     void TranslationDone(short PercentDone, const QString &sInfo, bool *NoError, int nChrs, int nWords,
                          int BytesSent, int BytesReceived, int ChrPerSec, int MilliSecElapsed,
                          const QString &DetectedLanguage);

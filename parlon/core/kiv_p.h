@@ -9,6 +9,7 @@
 #include "language_catalogue.h"
 #include "../downloads/download_record.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -83,8 +84,41 @@ public:
 
     // Translation job
     bool isTranslating = false;
+    // ---- Translation ----
+    bool cancelRequested = false; // a cancel waits for the running operation's next poll
+    bool cancelQuietly = false;   // ... and is honoured without asking the user
+    QElapsedTimer lastEventPump;  // when pollCancel last let pending events run
+    // Private_Translate: the text translated from fromCode (empty: detected first) to toCode,
+    // with the job's events, messages and requests. errorText is left set only by an early exit
+    // (busy, consent refused, no text, no working folder); every other ending clears it, and
+    // succeeded (when given) tells whether the job ended without an error.
+    QString privateTranslate(const QString &text, const QString &toCode, const QString &fromCode, bool &clearCache,
+                             const QString &caption = {}, bool *succeeded = nullptr);
+    // TranslateCancel: the running job (or detection, or page fetch) ends at its next poll.
+    void translateCancel(bool quietly);
+    // PollCancel: lets pending events run; true when a cancel request ends the operation now.
+    bool pollCancel();
+    // KillTempFiles: deletes the files that match pattern (default PathKiv + "*.tmp").
+    void killTempFiles(const QString &pattern = {});
+    // IsTranslatableRow: whether a row of a text is sent; an empty row becomes a single space.
+    static bool isTranslatableRow(QString &row);
+    // ReadAnswerField: a field of a service answer (a Translation::AnswerField). A missing
+    // translated text is reported to the user by its cause; "4" when the user chose Retry,
+    // which retry (when given) tells apart from a translation that reads "4".
+    QString readAnswerField(const QString &answer, int field, const QString &toCode, const QString &fromCode,
+                            const QString &requestAddress, bool *retry = nullptr);
+    // Lets pending events run; when there are none, waits a little for the next one.
+    void waitForEvents();
 
     // ---- Detection and web pages ----
+    // DetectLanguage: the code of the language of a text (empty when not found), with the
+    // reliability and the confidence when asked for; raises WhileTranslating and TranslationDone.
+    QString detectLanguage(const QString &text, bool showMessageBox, bool *reliable = nullptr,
+                           QVariant *confidence = nullptr);
+    // GetTextFromURL: the resource at url read as UTF-8, through the download queue.
+    QString getTextFromURL(const QString &url);
+    // ScrapeTranslation: the translation in a page of the translation page (page mode).
+    static QString scrapeTranslation(const QString &page);
 
     // ---- Interface texts and translation ----
     QString interfaceSource;   // the English source of a language file (209 lines, CR LF between)

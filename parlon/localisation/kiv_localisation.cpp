@@ -115,9 +115,27 @@ bool KivPrivate::translateInterface(const QVariant &language)
     for (;;) {
         // 4. Without a file: the English source, or a translation of it.
         if (!fromFile) {
-            if (code != u"en"_s)
-                return fail(ENOSYS, SystemError::text(ENOSYS));
-            text = interfaceSource;
+            if (code == u"en"_s) {
+                text = interfaceSource;
+            } else {
+                // Any other language: the English source translated by one job, whose events
+                // and messages tell how it went. A job that fails leaves the interface as it is.
+                const QString caption = interfaceText(2) + u' ' + kTitle + u' ' + interfaceText(13) + u' '
+                        + targetName + ", "_L1 + QString::number(interfaceSource.size()) + u' '
+                        + interfaceText(3).toLower();
+                bool clearCache = false;
+                bool translated = false;
+                const QPointer<Kiv> alive(q);
+                text = privateTranslate(interfaceSource, code, u"en"_s, clearCache, caption, &translated);
+                if (!alive)
+                    return false;
+                if (!translated) {
+                    if (!errorText.isEmpty()) // the job ended before it began: say why
+                        raiseTranslationDone(100, errorText, false);
+                    errorText.clear();
+                    return false;
+                }
+            }
         }
         // 5. Reading the text.
         reading = LanguageFile::read(text, fromFile, englishTexts, catalogueEnglishNames());

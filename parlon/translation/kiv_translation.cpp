@@ -1,0 +1,205 @@
+// The translation members of the component and the internal routines of the translation
+// engine that other parts of the component use (Private_Translate, PollCancel, ...).
+
+#include "translation_answers.h"
+#include "translation_job.h"
+#include "translation_requests.h"
+#include "translation_texts.h"
+
+#include "core/kiv.h"
+#include "core/kiv_p.h"
+#include "platform/message_boxes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace Parlon {
+namespace {
+
+namespace T = TranslationText;
+
+// Long loops poll for a cancel between every row and token; pending events run at most this
+// often there, so that a job over a long text is not slowed down by the event pump.
+constexpr int PumpIntervalMs = 5;
+// How long a wait for the next event lasts at most when none arrives.
+constexpr int WaitSliceMs = 20;
+
+} // namespace
+
+QString Kiv::Translate(const QString &sText, const QVariant &ToLngPairIndexOrLanguageOrCode,
+                       const QVariant &FromLngPairIndexOrLanguageOrCode, bool *bClearCache)
+{
+    namespace T = TranslationText;
+    if (sText.isEmpty()) {
+        d->errorText = d->interfaceText(T::NoTextToTranslate) + u'!';
+        d->raiseTranslationDone(0, d->errorText, false);
+        d->showMessage(d->errorText, MessageBoxStyle::IconWarning);
+        return {};
+    }
+
+    const QPointer<Kiv> alive(this);
+    d->errorText.clear();
+    QString result;
+    QString englishName;
+    qint16 index = 0;
+    const QString to = d->resolveLanguage(ToLngPairIndexOrLanguageOrCode, KivPrivate::Role::To, englishName, index);
+    if (!alive)
+        return {};
+    if (d->errorText.isEmpty()) {
+        englishName.clear();
+        index = 0;
+        const QString from = d->resolveLanguage(FromLngPairIndexOrLanguageOrCode, KivPrivate::Role::From,
+                                                englishName, index);
+        if (!alive)
+            return {};
+        if (d->errorText.isEmpty()) {
+            bool clearCache = bClearCache && *bClearCache;
+            result = d->privateTranslate(sText, to, from, clearCache);
+            if (!alive || d->errorText.isEmpty())
+                return result;
+            // An early exit of the job: it raised no event of its own.
+            d->raiseTranslationDone(0, d->errorText, false);
+            if (!alive)
+                return result;
+        }
+    }
+    d->errorText.clear();
+    return result;
+}
+
+void Kiv::TranslateCancel(bool *NoMsgBoxToUser)
+{
+    d->translateCancel(NoMsgBoxToUser && *NoMsgBoxToUser);
+}
+
+bool Kiv::isTranslating() const
+{
+    return d->isTranslating;
+}
+
+QString KivPrivate::privateTranslate(const QString &text, const QString &toCode, const QString &fromCode,
+                                     bool &clearCache, const QString &caption, bool *succeeded)
+{
+    TranslationJob job(*this, text, toCode, fromCode, clearCache, caption);
+    const QString result = job.run();
+    if (succeeded)
+        *succeeded = job.succeeded();
+    return result;
+}
+
+void KivPrivate::translateCancel(bool quietly)
+{
+    cancelRequested = true;
+    cancelQuietly = quietly;
+    isTranslating = false;
+}
+
+bool KivPrivate::pollCancel()
+{
+    const QPointer<Kiv> alive(q);
+    if (!lastEventPump.isValid() || lastEventPump.elapsed() >= PumpIntervalMs) {
+        QCoreApplication::processEvents();
+        if (!alive)
+            return true; // the component is gone: whatever runs must stop
+        lastEventPump.start();
+    }
+    if (!cancelRequested)
+        return false;
+    cancelRequested = false;
+    bool cancel = true;
+    if (cancelQuietly || silentMode) {
+        cancelQuietly = false;
+    } else {
+        cancel = showMessage(interfaceText(T::ConfirmCancel),
+                             MessageBoxStyle::YesNo | MessageBoxStyle::IconCritical | MessageBoxStyle::DefaultButton2)
+                == MessageBoxAnswer::Yes;
+        if (!alive)
+            return true;
+    }
+    if (cancel && errorText.isEmpty())
+        errorText = interfaceText(T::InterruptedByYou);
+    return cancel;
+}
+
+void KivPrivate::waitForEvents()
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(WaitSliceMs);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void KivPrivate::killTempFiles(const QString &pattern)
+{
+    const QFileInfo wanted(pattern.isEmpty() ? pathKiv + "*.tmp"_L1 : pattern);
+    const QDir folder = wanted.dir();
+    const QStringList names = folder.entryList({wanted.fileName()}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names)
+        QFile::remove(folder.filePath(name)); // failures are ignored
+}
+
+bool KivPrivate::isTranslatableRow(QString &row)
+{
+    return Translation::isTranslatableRow(row);
+}
+
+QString KivPrivate::readAnswerField(const QString &answer, int field, const QString &toCode, const QString &fromCode,
+                                    const QString &requestAddress, bool *retry)
+{
+    using namespace Translation;
+    if (retry)
+        *retry = false;
+    const QString value = readField(answer, AnswerField(field));
+    if (AnswerField(field) != AnswerField::TranslatedText || !value.isEmpty())
+        return value;
+
+    const QPointer<Kiv> alive(q);
+    const QString details = readField(answer, AnswerField::ResponseDetails);
+    switch (classifyMissingTranslation(details, englishTexts.value(T::InvalidPair),
+                                       englishTexts.value(T::NotReliablyDetected),
+                                       englishTexts.value(T::SuspectedAbuse))) {
+    case MissingTranslation::InvalidLanguagePair: {
+        const QString from = getLanguageName(fromCode, false, false, false);
+        const QString to = alive ? getLanguageName(toCode, false, true, false) : QString();
+        if (!alive)
+            return {};
+        errorText = interfaceText(T::Sorry) + ", "_L1 + interfaceText(T::Translation).toLower() + u' '
+                + interfaceText(T::From) + " '"_L1 + from + "' "_L1 + interfaceText(T::To).toLower() + " '"_L1 + to
+                + "' "_L1 + interfaceText(T::NotSupported) + u'.';
+        showMessage(errorText, MessageBoxStyle::IconWarning);
+        break;
+    }
+    case MissingTranslation::SourceNotDetected:
+        errorText = interfaceText(T::Sorry) + ", "_L1 + interfaceText(T::NotReliablyDetected) + u'.';
+        showMessage(errorText, MessageBoxStyle::IconWarning);
+        break;
+    case MissingTranslation::SuspectedAbuse:
+        run(configuration.errorsPage, Kiv::ActivateAndDisplay, false);
+        if (!alive)
+            return {};
+        errorText = interfaceText(T::SuspectedAbuse).toUpper() + u'!';
+        if (silentMode) {
+            cancelRequested = true; // the job ends at its next poll
+        } else if (showMessage(errorText, MessageBoxStyle::RetryCancel | MessageBoxStyle::IconWarning)
+                           == MessageBoxAnswer::Retry
+                   && alive) {
+            errorText.clear();
+            if (retry)
+                *retry = true;
+            return u"4"_s;
+        }
+        break;
+    case MissingTranslation::Other:
+        errorText = interfaceText(T::Sorry) + ", "_L1 + details;
+        showMessage(errorText + "\n\n"_L1 + answer + "\n\n"_L1 + requestAddress, MessageBoxStyle::IconWarning);
+        break;
+    }
+    return {};
+}
+
+} // namespace Parlon

@@ -1,0 +1,461 @@
+#include "translation_job.h"
+
+#include "translation_answers.h"
+#include "translation_texts.h"
+
+#include "core/kiv_p.h"
+#include "platform/message_boxes.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace Parlon {
+namespace {
+
+namespace T = TranslationText;
+using namespace Translation;
+
+constexpr int DefaultMaxUri = 2048;
+// The status text turns to a line per request when a job sends more than this many.
+constexpr qsizetype ManyRequests = 301;
+
+int clamped(qint64 value)
+{
+    return int(qBound(qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
+}
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+} // namespace
+
+TranslationJob::TranslationJob(KivPrivate &component, const QString &text, const QString &toCode,
+                               const QString &fromCode, bool clearCache, const QString &caption)
+    : d(component)
+    , m_component(component.q)
+    , m_transport(component)
+    , m_text(text)
+    , m_to(toCode)
+    , m_from(fromCode)
+    , m_clearCache(clearCache)
+    , m_caption(caption)
+{
+}
+
+QString TranslationJob::it(int n) const
+{
+    return d.interfaceText(n);
+}
+
+qint64 TranslationJob::elapsed() const
+{
+    return qMax<qint64>(1, m_clock.elapsed());
+}
+
+QString TranslationJob::run()
+{
+    // 1. One job at a time: a call during a job changes nothing.
+    if (d.isTranslating)
+        return {};
+
+    // 2. The service's terms are accepted once; the page mode needs no consent.
+    if (!d.translateModeGT && !d.haveAcceptGoogleTerms && !askConsent())
+        return {};
+
+    // 3.
+    if (m_text.isEmpty()) {
+        d.isTranslating = false;
+        d.errorText = it(T::NoTextToTranslate);
+        return {};
+    }
+
+    // 4. The answers are kept in the working folder.
+    if (!QFileInfo(d.pathKiv).isDir() && !d.makeDir(d.pathKiv)) {
+        if (gone())
+            return {};
+        d.errorText = it(T::CanNotCreateDirectory);
+        d.showMessage(d.errorText + ":\n'"_L1 + d.pathKiv + "'."_L1, MessageBoxStyle::IconCritical);
+        return {};
+    }
+
+    // 5.
+    d.isTranslating = true;
+    if (m_caption.isEmpty())
+        m_caption = it(T::PreparingTranslation);
+    m_clock.start();
+    m_asynchronous = d.translateModeAsync;
+    m_pageMode = d.translateModeGT;
+    m_toName = d.getLanguageName(m_to, false, true, false);
+    if (gone())
+        return {};
+
+    translate();
+    if (gone())
+        return {};
+    finish();
+    return m_result;
+}
+
+bool TranslationJob::askConsent()
+{
+    d.run(d.q->GetString(807, 1), Kiv::ActivateAndMaximize, false);
+    if (gone())
+        return false;
+    // The question is asked even in silent mode: nothing is sent without the user's consent.
+    const bool silent = d.silentMode;
+    d.silentMode = false;
+    const int answer = d.showMessage(it(T::MustReadAndAccept) + u' ' + it(T::TermsOfUse) + u' '
+                                             + it(T::BeforeYouCanStart) + u' ' + d.q->title() + "!\n\n"_L1
+                                             + it(T::HaveYouReadAndAccept) + u' ' + it(T::TermsOfUse) + u'?',
+                                     MessageBoxStyle::YesNo | MessageBoxStyle::IconQuestion
+                                             | MessageBoxStyle::DefaultButton2);
+    if (gone())
+        return false;
+    d.silentMode = silent;
+    if (answer != MessageBoxAnswer::Yes) {
+        d.errorText = it(T::MustReadAndAccept) + u' ' + it(T::TermsOfUse) + u'!';
+        return false;
+    }
+    d.q->setHaveAcceptGoogleTerms(true); // records the consent
+    d.errorText.clear();
+    return !gone();
+}
+
+void TranslationJob::translate()
+{
+    // 6. No source language: it is detected from the text's beginning.
+    if (m_from.isEmpty()) {
+        bool reliable = false;
+        m_from = d.detectLanguage(m_text.left(200), false, &reliable, nullptr);
+        if (gone() || !d.errorText.isEmpty())
+            return;
+    }
+
+    // 7.
+    m_fromName = d.getLanguageName(m_from, false, false, false);
+    if (gone())
+        return;
+
+    // 8. From and To the same: the user decides; without an answer the text comes back as it is.
+    if (m_to == m_from) {
+        d.errorText = it(T::SameLanguage) + " '"_L1 + m_toName + "'."_L1;
+        const int answer = d.showMessage(d.errorText + "\n\n"_L1 + it(T::DoYouWantToContinue),
+                                         MessageBoxStyle::YesNo | MessageBoxStyle::IconWarning
+                                                 | MessageBoxStyle::DefaultButton2);
+        if (gone())
+            return;
+        if (answer != MessageBoxAnswer::Yes) {
+            if (answer != MessageBoxAnswer::None)
+                d.errorText.clear();
+            m_result = m_text;
+            return;
+        }
+    }
+
+    // 9.
+    raiseProgress(0, it(T::Wait) + "... "_L1 + m_caption, 0, false);
+    if (gone())
+        return;
+    d.errorText.clear();
+
+    // 10. Rows, then tokens and chunks; the download list is emptied in between.
+    const CancelPoll poll = [this] { return d.pollCancel(); };
+    if (!m_rows.select(m_text, poll))
+        return;
+    m_transport.reset();
+    if (gone())
+        return;
+    const QString base = m_pageMode
+            ? pageBaseAddress(d.configuration.pageServiceBase.toString(), m_from, m_to)
+            : translateBaseAddress(d.configuration.translateServiceBase.toString(), d.googleVersion, d.googleKey,
+                                   d.googleUserIP, m_from, m_to);
+    // Rows are encoded where they lie in the job's text, without a copy.
+    const UrlEncoder encode = [this](QStringView text, QString &out) {
+        out += d.encodeUniURL(QString::fromRawData(text.data(), text.size()));
+    };
+    if (!buildRequests(m_rows, base, d.maxUri, encode, m_plan, poll))
+        return;
+
+    // 11. Preparing the sending.
+    const qsizetype requests = m_plan.addresses.size();
+    m_steps = ProgressSteps(requests, m_asynchronous);
+    m_transport.prepareJob(int(qMin<qsizetype>(qMax<qsizetype>(1, requests), std::numeric_limits<short>::max())));
+    if (gone())
+        return;
+    m_statusText = it(T::Sending) + u' ' + number(requests) + u' ' + it(T::TranslationRequests) + ", "_L1
+            + number(m_plan.words) + u' ' + it(T::WordsToTranslate) + " ("_L1 + number(m_rows.sentRowCount())
+            + u' ' + it(T::Of) + u' ' + number(m_rows.rowCount()) + u' ' + it(T::RowsWillBeTranslated) + u')';
+    m_records = QList<int>(requests, 0);
+    m_taken = QList<bool>(requests, false);
+    m_translations = QStringList(requests, QString());
+
+    // 12. and 13.
+    if (send() == Outcome::End || gone())
+        return;
+    if (m_asynchronous && requests > 0 && (collect() == Outcome::End || gone()))
+        return;
+
+    // 14.
+    reassemble();
+}
+
+TranslationJob::Outcome TranslationJob::send()
+{
+    for (qsizetype k = 0; k < m_plan.addresses.size(); ++k) {
+        if (d.pollCancel())
+            return Outcome::End;
+        if (m_asynchronous) {
+            m_records[k] = m_transport.queue(m_plan.addresses.at(k), m_clearCache);
+            if (gone())
+                return Outcome::End;
+            if (m_plan.addresses.size() > ManyRequests)
+                m_statusText = processingLine(k + 1, k);
+            sendingStep(k);
+        } else {
+            if (!sendSynchronously(k))
+                return Outcome::Reassemble;
+            m_done += m_plan.chunkCharacters.at(k);
+            m_charactersPerSecond = charactersPerSecond(m_done, elapsed());
+            m_statusText = processingLine(k + 1, k);
+            sendingStep(k);
+        }
+        if (gone())
+            return Outcome::End;
+    }
+    return Outcome::Reassemble;
+}
+
+bool TranslationJob::sendSynchronously(qsizetype chunk)
+{
+    const QString &address = m_plan.addresses.at(chunk);
+    const QString file = d.pathKiv + "~html"_L1 + number(chunk) + ".tmp"_L1;
+    for (;;) {
+        const QString answer = m_transport.download(address, file) && !gone() ? loadAnswer(file) : QString();
+        if (gone())
+            return false;
+        if (answer.isEmpty()) {
+            if (d.errorText.isEmpty())
+                d.errorText = it(T::NothingReturned);
+            return false;
+        }
+        bool retry = false;
+        m_translations[chunk] = readAnswer(answer, chunk, &retry);
+        if (gone())
+            return false;
+        // A service error leaves this chunk empty; the job goes on and fails at reassembly.
+        if (!retry)
+            return true;
+    }
+}
+
+void TranslationJob::sendingStep(qsizetype chunk)
+{
+    const short percent = m_steps.step();
+    m_bytesSent += 2 * m_plan.addresses.at(chunk).size();
+    raiseProgress(percent, m_statusText, 0, true);
+}
+
+TranslationJob::Outcome TranslationJob::collect()
+{
+    const qsizetype requests = m_plan.addresses.size();
+    m_done = 0;
+    m_bytesReceived = 0;
+    qsizetype taken = 0;
+    for (;;) {
+        bool progressed = false;
+        for (qsizetype k = 0; k < requests; ++k) {
+            if (d.pollCancel())
+                return Outcome::Reassemble;
+            if (m_taken.at(k))
+                continue;
+            const RequestTransport::State state = m_transport.state(m_records.at(k));
+            if (state == RequestTransport::State::Interrupted) {
+                // A request that ended without an answer gets none: the job ends with the
+                // transport's error text, instead of waiting for a cancel.
+                if (d.errorText.isEmpty())
+                    d.errorText = it(T::NothingReturned);
+                return Outcome::Reassemble;
+            }
+            if (state != RequestTransport::State::Complete)
+                continue;
+
+            const QString &address = m_plan.addresses.at(k);
+            const QString file = m_transport.answerFile(m_records.at(k));
+            if (file.isEmpty()) {
+                invalidRequest(k);
+                return Outcome::Reassemble;
+            }
+            QString answer;
+            if (QFileInfo(file).size() > 0) {
+                answer = loadAnswer(file);
+            } else {
+                // An empty answer is asked for again, from the server and synchronously. The
+                // other requests keep their records, so that the job can still finish.
+                m_transport.cancel(m_records.at(k));
+                if (gone())
+                    return Outcome::End;
+                d.errorText.clear();
+                m_transport.forgetCachedAnswer(address);
+                const QString retryFile = d.pathKiv + number(k) + ".tmp"_L1;
+                const bool downloaded = m_transport.download(address, retryFile);
+                if (gone())
+                    return Outcome::End;
+                if (!downloaded) {
+                    invalidRequest(k);
+                    return Outcome::Reassemble;
+                }
+                answer = loadAnswer(retryFile);
+            }
+            if (gone())
+                return Outcome::End;
+            if (answer.isEmpty()) {
+                d.errorText = it(T::NothingReturned);
+                return Outcome::Reassemble;
+            }
+
+            bool retry = false;
+            const QString translated = readAnswer(answer, k, &retry);
+            if (gone())
+                return Outcome::End;
+            if (retry)
+                break; // this pass ends; the next one reads the same answer again
+            if (translated.isEmpty()) {
+                if (d.errorText.isEmpty())
+                    d.errorText = it(T::NothingReturned);
+                return Outcome::Reassemble;
+            }
+            m_translations[k] = translated;
+            m_done += m_plan.chunkCharacters.at(k);
+            m_taken[k] = true;
+            ++taken;
+            progressed = true;
+            const short percent = m_steps.step();
+            m_charactersPerSecond = charactersPerSecond(m_done, elapsed());
+            m_statusText = processingLine(taken, k);
+            raiseProgress(percent, m_statusText, m_done, true);
+            if (gone())
+                return Outcome::End;
+            if (taken == requests)
+                return Outcome::Reassemble;
+        }
+        if (!progressed) {
+            // Nothing new arrived in this pass: wait for the next event (an answer, a timer,
+            // the user) rather than spin; the wait is short, so the polls keep their pace.
+            d.waitForEvents();
+            if (gone())
+                return Outcome::End;
+        }
+    }
+}
+
+void TranslationJob::invalidRequest(qsizetype chunk)
+{
+    const QString defaultValue = " '"_L1 + number(DefaultMaxUri) + "', "_L1;
+    d.errorText = it(T::RequestUriInvalid) + ": "_L1 + number(m_plan.addresses.at(chunk).size()) + u'.';
+    m_transport.reset();
+    if (gone())
+        return;
+    d.showMessage(d.errorText + u'\n' + it(T::TheValue) + " ("_L1 + number(d.maxUri) + ") "_L1 + it(T::Of)
+                          + " 'MaxURI' "_L1 + it(T::IsInvalid) + ". "_L1 + it(T::DefaultValueIs) + defaultValue
+                          + it(T::ChangeValueAndTryAgain) + u'.',
+                  MessageBoxStyle::IconCritical);
+    if (gone())
+        return;
+    d.errorText += u' ' + it(T::DefaultValueIs) + defaultValue + it(T::ChangeValueAndTryAgain) + u'.';
+}
+
+void TranslationJob::reassemble()
+{
+    const Reassembly reassembled = Translation::reassemble(m_rows, m_translations);
+    if (reassembled.segmentsMissing && d.errorText.isEmpty())
+        d.errorText = it(T::ErrorsDidOccur);
+    m_result = reassembled.text;
+    m_statusText = it(T::Total) + u' ' + number(m_rows.rowCount()) + u' ' + it(T::Rows) + ", "_L1
+            + number(reassembled.translatedRows) + u' ' + it(T::Of) + u' ' + number(m_rows.sentRowCount()) + u' '
+            + it(T::RowsSentWhereTranslated) + " ("_L1 + number(m_plan.words) + u' ' + it(T::Words) + ", "_L1
+            + number(m_done) + u' ' + it(T::Characters).toLower() + ")."_L1;
+}
+
+void TranslationJob::finish()
+{
+    // 15.
+    d.cancelRequested = false;
+    const bool success = d.errorText.isEmpty();
+    m_succeeded = success;
+    const short percent = m_steps.final(success);
+    // The status line follows the outcome when there is one (not when the job ended early).
+    const auto withStatus = [this](const QString &text) {
+        return m_statusText.isEmpty() ? text : text + u' ' + m_statusText;
+    };
+    const QString info = success ? withStatus(it(T::Done)) : d.errorText;
+    const qint64 milliseconds = elapsed();
+    d.raiseTranslationDone(percent, info, success, clamped(m_done), clamped(m_plan.words), clamped(m_bytesSent),
+                           clamped(m_bytesReceived), charactersPerSecond(m_done, milliseconds),
+                           clamped(milliseconds), m_fromName);
+    if (gone())
+        return;
+    d.isTranslating = false;
+    d.killTempFiles();
+    QCoreApplication::processEvents();
+    if (gone())
+        return;
+
+    QString message = info;
+    int icon = MessageBoxStyle::IconInformation;
+    if (!success) {
+        const bool connection = d.errorText.contains(it(T::MustBeConnected));
+        message = connection ? d.errorText : withStatus(d.errorText);
+        icon = connection ? MessageBoxStyle::IconWarning : MessageBoxStyle::IconCritical;
+    }
+    d.cancelQuietly = false;
+    d.cancelRequested = false;
+    d.errorText.clear();
+    // No download of the job, or of the host, outlives the job.
+    m_transport.cancelAll();
+    if (gone())
+        return;
+    QCoreApplication::processEvents();
+    if (gone())
+        return;
+    d.showMessage(message, icon);
+}
+
+void TranslationJob::raiseProgress(short percent, const QString &info, qint64 characters, bool figures)
+{
+    // The first report of a job ("Wait... Preparing translation") carries no figures at all.
+    if (!figures) {
+        Q_EMIT d.q->WhileTranslating(percent, info, 0, 0, 0, 0, 0, 0, QString(), QString());
+        return;
+    }
+    Q_EMIT d.q->WhileTranslating(percent, info, clamped(characters), clamped(m_plan.characters), clamped(m_bytesSent),
+                                 clamped(m_bytesReceived), m_charactersPerSecond, clamped(m_clock.elapsed()),
+                                 m_fromName, m_toName);
+}
+
+QString TranslationJob::processingLine(qsizetype request, qsizetype chunk) const
+{
+    return it(T::ProcessingDemand) + u' ' + number(request) + u' ' + it(T::Of) + u' '
+            + number(m_plan.addresses.size()) + " (URI "_L1 + it(T::Length) + u'='
+            + number(m_plan.addresses.at(chunk).size()) + u')';
+}
+
+QString TranslationJob::readAnswer(const QString &answer, qsizetype chunk, bool *retry)
+{
+    *retry = false;
+    if (m_pageMode)
+        return scrapeTranslation(answer);
+    return d.readAnswerField(answer, int(AnswerField::TranslatedText), m_to, m_from, m_plan.addresses.at(chunk),
+                             retry);
+}
+
+QString TranslationJob::loadAnswer(const QString &file)
+{
+    m_bytesReceived += QFileInfo(file).size();
+    return d.fileLoad(file).value_or(QString());
+}
+
+} // namespace Parlon
