@@ -18,6 +18,14 @@ using namespace Qt::StringLiterals;
 namespace Parlon {
 namespace {
 
+// Documents and links go to the desktop's opener, whose complaints about browsers it tried
+// are of no use to the user.
+LaunchOptions quietly(LaunchOptions options)
+{
+    options.quiet = true;
+    return options;
+}
+
 int recorded(int code)
 {
     SystemError::record(code);
@@ -53,11 +61,11 @@ int DesktopShell::open(const QString &target, const LaunchOptions &options)
         const QString path = QFileInfo(target).absoluteFilePath();
         if (S_ISREG(status.st_mode) && ::access(encoded.constData(), X_OK) == 0)
             return start(path, {}, options);
-        return start(opener(), {path}, options);
+        return start(opener(), {path}, quietly(options));
     }
     const int statError = errno;
     if (isLink(target))
-        return start(opener(), {target}, options);
+        return start(opener(), {target}, quietly(options));
     if (!target.contains(u'/')) {
         const QString program = QStandardPaths::findExecutable(target);
         if (!program.isEmpty())
@@ -83,13 +91,18 @@ int DesktopShell::start(const QString &program, const QStringList &arguments, co
     QProcess process;
     process.setProgram(path);
     process.setArguments(arguments);
+    if (options.quiet) {
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+    }
     if (!options.wait) {
         if (!process.startDetached())
             return recorded(ENOEXEC); // it exists and may be executed, yet it could not be run
         return recorded(0);
     }
 
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (!options.quiet)
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);

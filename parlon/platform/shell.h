@@ -12,6 +12,7 @@ struct LaunchOptions
 {
     int windowStyle = 1;
     bool wait = false;  // return only when the started program has ended
+    bool quiet = false; // the program's own output is dropped (the desktop's opener talks a lot)
 };
 
 // Starts programs and opens documents and links. Nothing goes through a command
