@@ -568,8 +568,9 @@ void DownloadQueue::onCompleted(const ReadCompletion &report)
                 if (!self)
                     return;
             }
-            // A running translation job ends quietly (the translation engine's cancel, once
-            // it is built, is called here); its wait also ends on the error text.
+            // A running translation job ends quietly, with this text as its error.
+            if (d.isTranslating)
+                d.translateCancel(true);
         }
         failure = d.errorText;
         record->Status = DownloadStatus::Interrupted;

@@ -483,6 +483,29 @@ private Q_SLOTS:
         QVERIFY(!kiv->call("IsTranslating").toBool());
     }
 
+    void serviceUnreachable()
+    {
+        // The service and the provider's root are gone: the download list cancels the job
+        // quietly and the job ends with the connection message, without its status line.
+        std::unique_ptr<ComponentFixture> kiv;
+        {
+            LocalService gone({u"--engine"_s, u"echo"_s});
+            QVERIFY2(gone.isRunning(), qPrintable(gone.errorString()));
+            kiv = component(gone);
+        }
+        const QString message = u"You must be connected to the Internet when you work with 'ActiveX - Parlon'."_s;
+        QCOMPARE(kiv->call("Translate", {u"Hello"_s, u"es"_s, u"en"_s}).toString(), QString());
+        const Done done = lastDone(*kiv);
+        QVERIFY(!done.noError);
+        QCOMPARE(done.info, message);
+        QVERIFY(!kiv->boxes.isEmpty());
+        QCOMPARE(kiv->boxes.last().text, message);
+        QCOMPARE(kiv->boxes.last().style, 48 + 4096);
+        for (const ComponentFixture::MessageBox &box : std::as_const(kiv->boxes))
+            QVERIFY2(!box.text.contains(u"Are you sure"_s), qPrintable(box.text));
+        QVERIFY(!kiv->call("IsTranslating").toBool());
+    }
+
     void nothingLeftBehind_data()
     {
         QTest::addColumn<bool>("asynchronous");
