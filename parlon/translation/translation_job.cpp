@@ -321,8 +321,17 @@ TranslationJob::Outcome TranslationJob::collect()
             const QString translated = readAnswer(answer, k, &retry);
             if (gone())
                 return Outcome::End;
-            if (retry)
-                break; // this pass ends; the next one reads the same answer again
+            if (retry) {
+                // Read again, the stored answer would only say the same: the request is sent
+                // anew, bypassing the cache, and the next passes wait for its answer.
+                m_transport.cancel(m_records.at(k));
+                if (gone())
+                    return Outcome::End;
+                m_records[k] = m_transport.queue(address, true);
+                if (gone())
+                    return Outcome::End;
+                break;
+            }
             if (translated.isEmpty()) {
                 if (d.errorText.isEmpty())
                     d.errorText = it(T::NothingReturned);

@@ -60,8 +60,18 @@ public:
     // Points the services and pages of every component created from now on at this service.
     void exportAddress() const { qputenv("PARLON_SERVICE", m_address.toLatin1()); }
 
+    // The requests served so far, one "METHOD TARGET STATUS ..." line each, from the log.
+    QStringList requests()
+    {
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        QStringList lines = m_log.split(u'\n', Qt::SkipEmptyParts);
+        lines.removeIf([](const QString &line) { return !line.startsWith(QStringLiteral("GET ")) && !line.startsWith(QStringLiteral("HEAD ")); });
+        return lines;
+    }
+
 private:
     QProcess m_process;
     QString m_address;
     QString m_error;
+    QString m_log;
 };

@@ -422,6 +422,24 @@ private Q_SLOTS:
         QCOMPARE(done.info, u"SUSPECTED TERMS OF SERVICE ABUSE!"_s);
     }
 
+    void abuseAnsweredRetry()
+    {
+        // Retry sends the request again; Cancel then ends the job with the abuse text.
+        LocalService abusive({u"--engine"_s, u"echo"_s, u"--faults"_s, u"abuse"_s});
+        QVERIFY2(abusive.isRunning(), qPrintable(abusive.errorString()));
+        const auto kiv = component(abusive);
+        kiv->setAnswers({4, 2});
+        QCOMPARE(kiv->call("Translate", {u"Hello"_s, u"es"_s, u"en"_s}).toString(), QString());
+        QStringList asked;
+        for (const ComponentFixture::MessageBox &box : std::as_const(kiv->boxes)) {
+            if (box.style == 53 + 4096)
+                asked << box.text;
+        }
+        QCOMPARE(asked, (QStringList{u"SUSPECTED TERMS OF SERVICE ABUSE!"_s, u"SUSPECTED TERMS OF SERVICE ABUSE!"_s}));
+        QTRY_COMPARE(abusive.requests().filter(u"/ajax/services/language/translate?"_s).size(), 2);
+        QVERIFY(!lastDone(*kiv).noError);
+    }
+
     void lostRowMarker_data()
     {
         QTest::addColumn<bool>("asynchronous");
