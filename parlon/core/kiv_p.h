@@ -156,6 +156,11 @@ public:
     bool internetConnected();
     // The component's network access: the manager whose disk cache the reader shares.
     QNetworkAccessManager *network();
+    // The address downloaded into file through the same access and cache, waiting for the end
+    // (events other than user input run); the idle time-out applies. False when it failed.
+    bool downloadToFile(const QString &address, const QString &file);
+    // The address removed from the cache, so that the next read goes to the server.
+    void forgetCachedAddress(const QString &address);
     // The system's millisecond tick count, as a signed 32-bit number.
     int tickCount() const;
     // The list, made on first use (creation makes it at its step 19).

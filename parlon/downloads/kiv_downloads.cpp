@@ -67,6 +67,16 @@ QNetworkAccessManager *KivPrivate::network()
     return networkManager;
 }
 
+bool KivPrivate::downloadToFile(const QString &address, const QString &file)
+{
+    return NetworkAccess::downloadToFile(network(), QUrl(address), file, configuration.idleTimeoutMs);
+}
+
+void KivPrivate::forgetCachedAddress(const QString &address)
+{
+    NetworkAccess::forgetCachedAddress(network(), QUrl(address));
+}
+
 bool KivPrivate::internetConnected()
 {
     ConnectionProbe probe(network());

@@ -4,6 +4,7 @@
 
 class QNetworkAccessManager;
 class QObject;
+class QUrl;
 
 namespace Parlon::NetworkAccess {
 
@@ -12,5 +13,13 @@ namespace Parlon::NetworkAccess {
 // to a less safe scheme. The reader, the connection test and the translation engine's
 // synchronous reads all go through it.
 QNetworkAccessManager *createManager(const QString &cacheFolder, QObject *parent);
+
+// Downloads address into file and returns when the transfer has ended; events other than
+// the user's input run meanwhile (the manager may be destroyed by them: the download then
+// fails). A transfer that receives nothing for idleTimeoutMs fails. The file is written
+// whole or not at all. True on success.
+bool downloadToFile(QNetworkAccessManager *manager, const QUrl &address, const QString &file, int idleTimeoutMs);
+// Removes an address from the manager's cache, so that its next read goes to the server.
+void forgetCachedAddress(QNetworkAccessManager *manager, const QUrl &address);
 
 } // namespace Parlon::NetworkAccess

@@ -2,12 +2,7 @@
 
 #include "core/kiv_p.h"
 
-#include <QAbstractNetworkCache>
-#include <QCoreApplication>
-#include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSaveFile>
+#include <QPointer>
 
 namespace Parlon {
 
@@ -60,28 +55,13 @@ void RequestTransport::cancelAll()
 
 bool RequestTransport::download(const QString &address, const QString &file)
 {
-    // Through the component's network access, so that the answer and the download list's
-    // answers share one cache; a transfer that receives nothing for the idle time-out fails.
-    QNetworkRequest request{QUrl(address)};
-    request.setTransferTimeout(d.configuration.idleTimeoutMs);
-    const QPointer<QNetworkReply> reply = d.network()->get(request);
-    const QPointer<Kiv> alive(d.q);
-    // The caller waits for this answer alone: events run, but not the user's input.
-    while (reply && !reply->isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
-    if (!alive || !reply)
-        return false;
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
-        return false;
-    QSaveFile target(file);
-    return target.open(QIODevice::WriteOnly) && target.write(reply->readAll()) >= 0 && target.commit();
+    // The caller waits for this answer alone, through the cache the download list shares.
+    return d.downloadToFile(address, file);
 }
 
 void RequestTransport::forgetCachedAnswer(const QString &address)
 {
-    if (QAbstractNetworkCache *cache = d.network()->cache())
-        cache->remove(QUrl(address));
+    d.forgetCachedAddress(address);
 }
 
 RequestTransport::Ending RequestTransport::wait(int record)
