@@ -12,11 +12,11 @@
 #include "text/encodings.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QUrl>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 using namespace Parlon::Translation;
@@ -86,10 +86,24 @@ void encode(QStringView text, QString &out)
     out += Parlon::Encodings::encodeUniUrl(QString::fromRawData(text.data(), text.size()));
 }
 
+// The processor time this thread has used, in nanoseconds: unlike the wall clock it does not
+// count the time other programs of a shared machine take the processor away.
+qint64 cpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+struct CpuTimer
+{
+    qint64 started = cpuNanoseconds();
+    qint64 nsecsElapsed() const { return cpuNanoseconds() - started; }
+};
+
 qint64 engineWork(const QString &text, const QString &base, const Prepared &prepared, qsizetype *resultSize)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const CpuTimer timer;
     RowSelection rows;
     rows.select(text, [] { return false; });
     RequestPlan plan;
@@ -105,8 +119,7 @@ qint64 engineWork(const QString &text, const QString &base, const Prepared &prep
 
 qint64 peerWork(const QString &text, qsizetype *resultSize)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const CpuTimer timer;
     const QByteArray encoded = QUrl::toPercentEncoding(text);
     *resultSize = encoded.size();
     return timer.nsecsElapsed();
@@ -115,43 +128,48 @@ qint64 peerWork(const QString &text, qsizetype *resultSize)
 // The sizes of the results, kept so that no work is optimised away.
 volatile qsizetype resultSizes = 0;
 
-struct Figures
+struct Workload
 {
-    double engineMs = 0;
-    double peerMs = 0;
+    QString text;
+    QString base;
+    Prepared prepared;
+    qsizetype rows = 0;
+    qsizetype requests = 0;
     double megabytes = 0;
-};
-
-Figures measure(qsizetype bytes, int runs)
-{
-    const QString text = makeText(bytes);
-    const QString base = translateBaseAddress(u"http://127.0.0.1:47801"_s, u"1.0"_s, {}, {}, u"en"_s, u"es"_s);
-    RowSelection rows;
-    rows.select(text);
-    RequestPlan plan;
-    buildRequests(rows, base, 2048, encode, plan);
-    const Prepared prepared = prepareAnswers(rows, plan, base);
-
-    Figures figures;
-    figures.megabytes = double(text.toUtf8().size()) / 1e6;
     qint64 bestEngine = std::numeric_limits<qint64>::max();
     qint64 bestPeer = std::numeric_limits<qint64>::max();
-    qsizetype sink = 0;
-    for (int run = 0; run < runs; ++run) {
+
+    explicit Workload(qsizetype bytes)
+        : text(makeText(bytes))
+        , base(translateBaseAddress(u"http://127.0.0.1:47801"_s, u"1.0"_s, {}, {}, u"en"_s, u"es"_s))
+    {
+        RowSelection selection;
+        selection.select(text);
+        RequestPlan plan;
+        buildRequests(selection, base, 2048, encode, plan);
+        prepared = prepareAnswers(selection, plan, base);
+        rows = selection.rowCount();
+        requests = plan.addresses.size();
+        megabytes = double(text.toUtf8().size()) / 1e6;
+    }
+
+    void run()
+    {
         qsizetype size = 0;
         bestEngine = std::min(bestEngine, engineWork(text, base, prepared, &size));
-        sink += size;
+        resultSizes = resultSizes + size;
         bestPeer = std::min(bestPeer, peerWork(text, &size));
-        sink += size;
+        resultSizes = resultSizes + size;
     }
-    std::printf("  %5.1f MB text: %zu rows, %zu requests; engine %8.1f ms (%6.1f MB/s), peer %8.1f ms (%6.1f MB/s)\n",
-                figures.megabytes, size_t(rows.rowCount()), size_t(plan.addresses.size()), bestEngine / 1e6,
-                figures.megabytes / (bestEngine / 1e9), bestPeer / 1e6, figures.megabytes / (bestPeer / 1e9));
-    resultSizes = resultSizes + sink;
-    figures.engineMs = bestEngine / 1e6;
-    figures.peerMs = bestPeer / 1e6;
-    return figures;
-}
+
+    double engineMs() const { return bestEngine / 1e6; }
+    void print() const
+    {
+        std::printf("  %5.1f MB text: %zu rows, %zu requests; engine %8.1f ms (%6.1f MB/s), peer %8.1f ms (%6.1f MB/s)\n",
+                    megabytes, size_t(rows), size_t(requests), bestEngine / 1e6, megabytes / (bestEngine / 1e9),
+                    bestPeer / 1e6, megabytes / (bestPeer / 1e9));
+    }
+};
 
 } // namespace
 
@@ -159,14 +177,23 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     std::printf("Translation engine's own work (rows, tokens, chunks, addresses, answers, reassembly, escapes),\n"
-                "MaxURI 2048, best of 7 runs; peer: URL encoding of the whole text in one call.\n");
-    const Figures small = measure(1'000'000, 7);
-    const Figures large = measure(10'000'000, 7);
-    const double growth = (large.engineMs / large.megabytes) / (small.engineMs / small.megabytes) * 10.0;
-    const double throughput = large.megabytes / (large.engineMs / 1e3);
+                "MaxURI 2048, processor time, best of 11 rounds taken in turns; peer: URL encoding of the\n"
+                "whole text in one call.\n");
+    // The two sizes take turns, so that both meet the same conditions of a shared machine.
+    constexpr int Rounds = 11;
+    Workload small(1'000'000);
+    Workload large(10'000'000);
+    for (int round = 0; round < Rounds; ++round) {
+        small.run();
+        large.run();
+    }
+    small.print();
+    large.print();
+    const double growth = (large.engineMs() / large.megabytes) / (small.engineMs() / small.megabytes) * 10.0;
+    const double throughput = large.megabytes / (large.engineMs() / 1e3);
     std::printf("10 MB / 1 MB cost ratio (size-normalised to 10x): %.2f  (limit 11)  %s\n", growth,
                 growth <= 11.0 ? "ok" : "TOO SLOW");
     std::printf("throughput on 10 MB: %.1f MB/s  (at least 50)  %s\n", throughput, throughput >= 50 ? "ok" : "TOO SLOW");
-    std::printf("engine / peer time on 10 MB: %.2f\n", large.engineMs / large.peerMs);
+    std::printf("engine / peer time on 10 MB: %.2f\n", double(large.bestEngine) / double(large.bestPeer));
     return growth <= 11.0 && throughput >= 50 ? 0 : 1;
 }

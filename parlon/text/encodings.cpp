@@ -23,32 +23,34 @@ bool isUrlSafe(QChar c)
     return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
 }
 
-void appendEscaped(QString &out, uchar byte)
+// Writes "%XX" for a byte at p; returns the position after it.
+char16_t *writeEscaped(char16_t *p, uchar byte)
 {
     constexpr char16_t digits[] = u"0123456789ABCDEF";
-    out += u'%';
-    out += QChar(digits[byte >> 4]);
-    out += QChar(digits[byte & 0xF]);
+    *p++ = u'%';
+    *p++ = digits[byte >> 4];
+    *p++ = digits[byte & 0xF];
+    return p;
 }
 
-// The UTF-8 bytes of one code point, escaped.
-void appendEscapedCodePoint(QString &out, char32_t point)
+// The UTF-8 bytes of one code point, escaped (at most 12 characters).
+char16_t *writeEscapedCodePoint(char16_t *p, char32_t point)
 {
-    if (point < 0x80) {
-        appendEscaped(out, uchar(point));
-    } else if (point < 0x800) {
-        appendEscaped(out, uchar(0xC0 | (point >> 6)));
-        appendEscaped(out, uchar(0x80 | (point & 0x3F)));
-    } else if (point < 0x10000) {
-        appendEscaped(out, uchar(0xE0 | (point >> 12)));
-        appendEscaped(out, uchar(0x80 | ((point >> 6) & 0x3F)));
-        appendEscaped(out, uchar(0x80 | (point & 0x3F)));
-    } else {
-        appendEscaped(out, uchar(0xF0 | (point >> 18)));
-        appendEscaped(out, uchar(0x80 | ((point >> 12) & 0x3F)));
-        appendEscaped(out, uchar(0x80 | ((point >> 6) & 0x3F)));
-        appendEscaped(out, uchar(0x80 | (point & 0x3F)));
+    if (point < 0x80)
+        return writeEscaped(p, uchar(point));
+    if (point < 0x800) {
+        p = writeEscaped(p, uchar(0xC0 | (point >> 6)));
+        return writeEscaped(p, uchar(0x80 | (point & 0x3F)));
     }
+    if (point < 0x10000) {
+        p = writeEscaped(p, uchar(0xE0 | (point >> 12)));
+        p = writeEscaped(p, uchar(0x80 | ((point >> 6) & 0x3F)));
+        return writeEscaped(p, uchar(0x80 | (point & 0x3F)));
+    }
+    p = writeEscaped(p, uchar(0xF0 | (point >> 18)));
+    p = writeEscaped(p, uchar(0x80 | ((point >> 12) & 0x3F)));
+    p = writeEscaped(p, uchar(0x80 | ((point >> 6) & 0x3F)));
+    return writeEscaped(p, uchar(0x80 | (point & 0x3F)));
 }
 
 int hexValue(QChar c)
@@ -92,25 +94,38 @@ QString decodeUtf8(QStringView text)
 
 QString encodeUniUrl(QStringView text)
 {
-    QString out;
-    out.reserve(text.size() * 3);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (isUrlSafe(c)) {
-            out += c;
+    // Written straight into the result, which is long enough for a text of plain letters and
+    // grows when escapes need more: this runs over every character a translation job sends.
+    constexpr qsizetype MostPerCharacter = 12;
+    QString out(text.size() + MostPerCharacter, Qt::Uninitialized);
+    char16_t *begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *p = begin;
+    const char16_t *const source = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (out.size() - (p - begin) < MostPerCharacter) {
+            const qsizetype used = p - begin;
+            out.resize(used + (size - i) * 3 + MostPerCharacter);
+            begin = reinterpret_cast<char16_t *>(out.data());
+            p = begin + used;
+        }
+        const char16_t c = source[i];
+        if (isUrlSafe(QChar(c))) {
+            *p++ = c;
         } else if (c == u' ') {
-            out += u'+';
-        } else if (c.unicode() == 0) {
+            *p++ = u'+';
+        } else if (c == 0) {
             // U+0000 has no place in a query.
-        } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            appendEscapedCodePoint(out, QChar::surrogateToUcs4(c, text.at(i + 1)));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(source[i + 1])) {
+            p = writeEscapedCodePoint(p, QChar::surrogateToUcs4(c, source[i + 1]));
             ++i;
-        } else if (c.isSurrogate()) {
-            appendEscapedCodePoint(out, QChar::ReplacementCharacter);
+        } else if (QChar::isSurrogate(c)) {
+            p = writeEscapedCodePoint(p, QChar::ReplacementCharacter);
         } else {
-            appendEscapedCodePoint(out, c.unicode());
+            p = writeEscapedCodePoint(p, c);
         }
     }
+    out.truncate(p - begin);
     return out;
 }
 
