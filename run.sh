@@ -22,4 +22,15 @@ PARLON_SERVICE="$(sed -n 's/^listening on //p' "$out" | head -n 1)"
 export PARLON_SERVICE
 echo "parlon-service: $PARLON_SERVICE" >&2
 
-"$root/build/bin/parlon" --events script "$root/data/demo/catalogue.parlon"
+parlon="$root/build/bin/parlon"
+echo "== The component, called by name" >&2
+"$parlon" --events script "$root/data/demo/catalogue.parlon"
+
+# The demonstration works in a folder of its own and accepts the local service's terms of
+# use (answer 6, Yes) on the user's behalf; a real first translation asks.
+home="$(mktemp -d)"
+trap 'kill "$service" 2>/dev/null; wait "$service" 2>/dev/null; rm -f "$out"; rm -rf "$home"' EXIT
+echo "== A subtitle file translated from English to Spanish" >&2
+PARLON_HOME="$home" "$parlon" --answers 6 translate --from en --to es "$root/data/demo/sample.srt"
+echo "== The language of a Swedish text" >&2
+PARLON_HOME="$home" "$parlon" detect "$root/data/demo/swedish.txt"
