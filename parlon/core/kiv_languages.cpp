@@ -4,6 +4,8 @@
 #include "kiv.h"
 #include "kiv_p.h"
 
+#include "interface_text.h"
+
 #include "../platform/message_boxes.h"
 
 #include <cmath>
@@ -67,8 +69,8 @@ QString KivPrivate::resolveLanguage(const QVariant &value, Role role, QString &e
         const std::optional<qint16> entry = toInt16(*number);
         const int highest = catalogue.highestIndex(LanguageCatalogue::AjaxPairs);
         if (!entry || *entry < 0 || *entry > highest) {
-            errorText = interfaceText(36) + " '"_L1 + argumentName + " = "_L1 + shown + "' "_L1
-                    + interfaceText(52) + " Translate."_L1;
+            errorText = interfaceText(InterfaceText::InvalidPropertyIndex) + " '"_L1 + argumentName + " = "_L1 + shown + "' "_L1
+                    + interfaceText(InterfaceText::ToTheFunction) + " Translate."_L1;
             raiseTranslationDone(0, errorText, false);
             showMessage(errorText, MessageBoxStyle::IconCritical);
             return {};
@@ -92,12 +94,12 @@ QString KivPrivate::resolveLanguage(const QVariant &value, Role role, QString &e
             englishName = catalogue.row(named).englishName;
             return catalogue.row(named).code;
         } else {
-            const QString message = interfaceText(50) + " '"_L1 + argumentName + " = "_L1 + text + "' "_L1
-                    + interfaceText(52) + " Translate."_L1;
+            const QString message = interfaceText(InterfaceText::CanNotDetectGivenCode) + " '"_L1 + argumentName + " = "_L1 + text + "' "_L1
+                    + interfaceText(InterfaceText::ToTheFunction) + " Translate."_L1;
             raiseSendingInfo(message, true);
             // A code the table lacks may still be one the service knows: unless the user
             // declines, it is passed on as it is (always so in silent mode).
-            const int answer = showMessage(message + u"\n\n"_s + interfaceText(51),
+            const int answer = showMessage(message + u"\n\n"_s + interfaceText(InterfaceText::DoYouWantToContinue),
                                            MessageBoxStyle::IconWarning | MessageBoxStyle::YesNo);
             if (answer == MessageBoxAnswer::No) {
                 errorText = message;
@@ -135,7 +137,7 @@ QString KivPrivate::getLanguageName(const QVariant &value, bool wantCode, bool s
             if (!wantCode && r.code.toLower() == wanted) {
                 result = r.interfaceName;
                 if (result.isEmpty())
-                    result = interfaceText(unknownLabel ? 4 : systemLabel ? 1 : 0);
+                    result = interfaceText(unknownLabel ? InterfaceText::Unknown : systemLabel ? InterfaceText::UseSystemLanguage : InterfaceText::AutoDetect);
                 break;
             }
         }
@@ -145,10 +147,10 @@ QString KivPrivate::getLanguageName(const QVariant &value, bool wantCode, bool s
 
     const QString shown = displayText(value);
     if (isTranslating && !number) {
-        result = interfaceText(4) + " '"_L1 + shown + u'\'';
-        showMessage(kTitle + u' ' + interfaceText(49) + ", '"_L1 + shown + "'."_L1, MessageBoxStyle::IconWarning);
+        result = interfaceText(InterfaceText::Unknown) + " '"_L1 + shown + u'\'';
+        showMessage(kTitle + u' ' + interfaceText(InterfaceText::CanNotDetectReturnedCode) + ", '"_L1 + shown + "'."_L1, MessageBoxStyle::IconWarning);
     } else {
-        showMessage(interfaceText(number ? 36 : 35) + ": GetLanguageName('"_L1 + shown + "')."_L1,
+        showMessage(interfaceText(number ? InterfaceText::InvalidPropertyIndex : InterfaceText::InvalidInputTo) + ": GetLanguageName('"_L1 + shown + "')."_L1,
                     MessageBoxStyle::IconWarning);
     }
     return result;
@@ -165,7 +167,7 @@ QString Kiv::Language(short Index, int *InfoType, int *LanguageType)
     if (!LanguageCatalogue::isValidListType(listType))
         return {};
     if (!d->catalogue.isValidIndex(listType, Index)) {
-        d->showMessage(d->interfaceText(36) + ": 'Language("_L1 + QString::number(Index) + ")'."_L1,
+        d->showMessage(d->interfaceText(InterfaceText::InvalidPropertyIndex) + ": 'Language("_L1 + QString::number(Index) + ")'."_L1,
                        MessageBoxStyle::IconCritical);
         return {};
     }

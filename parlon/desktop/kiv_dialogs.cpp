@@ -2,6 +2,7 @@
 
 #include "../core/kiv.h"
 #include "../core/kiv_p.h"
+#include "../core/interface_text.h"
 
 #include "file_dialog_rules.h"
 #include "../platform/dialogs.h"
@@ -15,16 +16,6 @@ using namespace Qt::StringLiterals;
 namespace Parlon {
 namespace {
 
-// Interface texts of the dialogs.
-enum : int {
-    FileExistsOverwrite = 47,
-    TextFiles = 55,
-    AllFiles = 56,
-    SaveFileAs = 57,
-    OpenFile = 58,
-    SelectFolder = 59,
-    Files = 66,
-};
 
 constexpr int DefaultOpenFlags = 0x80000;   // the explorer-style dialog
 constexpr int DefaultFolderFlags = 65;      // file-system folders only, new dialog style
@@ -47,7 +38,7 @@ void writeBack(T *argument, const T &value)
 
 void KivPrivate::buildDefaultFileFilter()
 {
-    defaultFileFilter = FileDialogRules::defaultFilter(interfaceText(TextFiles), interfaceText(AllFiles));
+    defaultFileFilter = FileDialogRules::defaultFilter(interfaceText(InterfaceText::TextFiles), interfaceText(InterfaceText::AllFiles));
 }
 
 QWidget *KivPrivate::windowForHandle(int handle) const
@@ -70,7 +61,7 @@ QString Kiv::ShowOpenW(int *hWndOwner, QString *sFilter, QString *sTitle, QStrin
         filter = d->defaultFileFilter;
     QString title = valueOr(sTitle);
     if (title.isEmpty())
-        title = d->interfaceText(OpenFile);
+        title = d->interfaceText(InterfaceText::OpenFile);
     writeBack(hWndOwner, owner);
     writeBack(sFilter, filter);
     writeBack(sTitle, title);
@@ -106,12 +97,12 @@ QString Kiv::ShowSaveW(int *hWndOwner, QString *sFilter, QString *sTitle, QStrin
         if (filter.isEmpty())
             filter = d->defaultFileFilter;
         if (title.isEmpty())
-            title = d->interfaceText(SaveFileAs);
+            title = d->interfaceText(InterfaceText::SaveFileAs);
         QString proposed;
         if (!extension.isEmpty() && !defaultName.isEmpty())
             proposed = FileDialogRules::proposedSaveName(defaultName, extension);
         if (!extension.isEmpty() && !filter.contains(extension))
-            filter = FileDialogRules::filterForExtension(extension, d->interfaceText(Files), d->interfaceText(AllFiles));
+            filter = FileDialogRules::filterForExtension(extension, d->interfaceText(InterfaceText::Files), d->interfaceText(InterfaceText::AllFiles));
 
         FileDialogRequest request;
         request.kind = FileDialogRequest::Kind::Save;
@@ -136,7 +127,7 @@ QString Kiv::ShowSaveW(int *hWndOwner, QString *sFilter, QString *sTitle, QStrin
             break;
         }
         // In silent mode nobody is asked: the caller's save decides about the old file.
-        const int answer = d->showMessage(name + u"\n\n"_s + d->interfaceText(FileExistsOverwrite),
+        const int answer = d->showMessage(name + u"\n\n"_s + d->interfaceText(InterfaceText::FileExistsOverwrite),
                                           MessageBoxStyle::YesNo | MessageBoxStyle::IconWarning
                                                   | MessageBoxStyle::DefaultButton2);
         if (!alive)
@@ -162,7 +153,7 @@ QString Kiv::ShowFolderW(QString *FolderMessage, QString *Path, int flags)
 {
     QString prompt = valueOr(FolderMessage);
     if (prompt.isEmpty())
-        prompt = d->interfaceText(SelectFolder);
+        prompt = d->interfaceText(InterfaceText::SelectFolder);
     writeBack(FolderMessage, prompt);
 
     FileDialogRequest request;

@@ -3,6 +3,7 @@
 
 #include "../core/kiv.h"
 #include "../core/kiv_p.h"
+#include "../core/interface_text.h"
 
 #include "system_services.h"
 #include "../platform/clipboard.h"
@@ -18,13 +19,6 @@ using namespace Qt::StringLiterals;
 namespace Parlon {
 namespace {
 
-// Interface texts of these members.
-enum : int {
-    TextDoYouWantToContinue = 51,
-    TextCanNotFindTheFile = 60,
-    TextYourOperatingSystemIs = 81,
-    TextNotDetected = 82,
-};
 
 // Longest user name the component accepts.
 constexpr qsizetype MaxUserNameLength = 200;
@@ -49,8 +43,8 @@ int Kiv::GetVerOS(QString *RetInfo)
     if (!version)
         return NotDetected;
     if (RetInfo) {
-        *RetInfo = SystemServices::versionText(*version, *RetInfo, d->interfaceText(TextYourOperatingSystemIs),
-                                               d->interfaceText(TextNotDetected));
+        *RetInfo = SystemServices::versionText(*version, *RetInfo, d->interfaceText(InterfaceText::YourOperatingSystemIs),
+                                               d->interfaceText(InterfaceText::NotDetected));
     }
     return SystemServices::versionCode(*version);
 }
@@ -110,8 +104,8 @@ void Kiv::Contact(QString *eMail, QString *Name, QString *Subject, QString *Body
         } else {
             // Without the file the user decides whether to write anyway; silent mode goes on.
             const QPointer<Kiv> alive(this);
-            const int answer = d->showMessage(d->interfaceText(TextCanNotFindTheFile) + " '"_L1 + attachment + "'."_L1
-                                                      + u"\n\n"_s + d->interfaceText(TextDoYouWantToContinue),
+            const int answer = d->showMessage(d->interfaceText(InterfaceText::CanNotFindTheFile) + " '"_L1 + attachment + "'."_L1
+                                                      + u"\n\n"_s + d->interfaceText(InterfaceText::DoYouWantToContinue),
                                               MessageBoxStyle::YesNo | MessageBoxStyle::IconWarning
                                                       | MessageBoxStyle::DefaultButton2);
             if (!alive || (answer != MessageBoxAnswer::Yes && answer != MessageBoxAnswer::None))

@@ -180,7 +180,7 @@ QString DownloadQueue::lower(int text) const
 
 QString DownloadQueue::fileOrFiles(int count) const
 {
-    return lower(count == 1 ? DownloadText::File : DownloadText::Files);
+    return lower(count == 1 ? InterfaceText::File : InterfaceText::Files);
 }
 
 void DownloadQueue::pumpEvents(int ms)
@@ -232,7 +232,7 @@ int DownloadQueue::downloadFile(const QString &url, const QString &saveToPath, i
     record->ID = QString::number(record->StartTick);
     m_list[n] = record;
 
-    reportDownloads(d.interfaceText(DownloadText::Downloading) + u' ' + url);
+    reportDownloads(d.interfaceText(InterfaceText::Downloading) + u' ' + url);
     if (!self)
         return 0;
     if (at(n) != record)
@@ -254,17 +254,17 @@ int DownloadQueue::downloadFile(const QString &url, const QString &saveToPath, i
         QString message;
         switch (started.error) {
         case ReadError::FileNotFound:
-            message = d.interfaceText(DownloadText::CanNotFindTheFile) + " '"_L1 + url + u'\'';
+            message = d.interfaceText(InterfaceText::CanNotFindTheFile) + " '"_L1 + url + u'\'';
             break;
         case ReadError::InvalidAddress:
-            message = d.interfaceText(DownloadText::InvalidUrl) + " '"_L1 + url + u'\'';
+            message = d.interfaceText(InterfaceText::InvalidUrl) + " '"_L1 + url + u'\'';
             break;
         case ReadError::Stopped:
-            message = d.interfaceText(DownloadText::InterruptedByYou) + " ("_L1 + QString::number(countAll) + ") : "_L1
+            message = d.interfaceText(InterfaceText::InterruptedByYou) + " ("_L1 + QString::number(countAll) + ") : "_L1
                     + url + u'.';
             break;
         case ReadError::HostNotResolved:
-            message = d.interfaceText(DownloadText::MustBeConnected) + u' ' + kTitle + u'.';
+            message = d.interfaceText(InterfaceText::MustBeConnected) + u' ' + kTitle + u'.';
             break;
         default:
             message = started.errorText;
@@ -345,15 +345,15 @@ void DownloadQueue::cancel(bool onlyLatestAdded, const QVariant &target)
             index = findDownload(id, false).toInt();
         const Record record = index > 0 ? at(index) : Record();
         if (record && cancelRecord(record, index) == CancelOutcome::Cancelled) {
-            reportDownloads(d.interfaceText(DownloadText::Done));
+            reportDownloads(d.interfaceText(InterfaceText::Done));
             if (!self)
                 return;
-            d.showMessage(record->URL + " ("_L1 + QString::number(index) + ") "_L1 + lower(DownloadText::Interrupted)
+            d.showMessage(record->URL + " ("_L1 + QString::number(index) + ") "_L1 + lower(InterfaceText::Interrupted)
                                   + u'.',
                           MessageBoxStyle::IconWarning);
             if (!self)
                 return;
-            reportDownloads(d.interfaceText(DownloadText::Done));
+            reportDownloads(d.interfaceText(InterfaceText::Done));
         }
         if (!self)
             return;
@@ -371,7 +371,7 @@ DownloadQueue::CancelOutcome DownloadQueue::cancelRecord(const Record &record, i
         return CancelOutcome::Skipped;
     const QPointer<DownloadQueue> self(this);
     const QString where = " ("_L1 + QString::number(index) + ") "_L1;
-    reportDownloads(d.interfaceText(DownloadText::TryingToCancel) + where + record->URL);
+    reportDownloads(d.interfaceText(InterfaceText::TryingToCancel) + where + record->URL);
     if (!self)
         return CancelOutcome::CallEnds;
     const int error = reader()->cancel(record->read);
@@ -395,7 +395,7 @@ DownloadQueue::CancelOutcome DownloadQueue::cancelRecord(const Record &record, i
                                      &countDownloading, &errorNumber, &record->DataByteArray);
         if (!self)
             return CancelOutcome::CallEnds;
-        d.showMessage("DownloadCancel() "_L1 + u' ' + d.interfaceText(DownloadText::DidReturnErrorNumber) + u' '
+        d.showMessage("DownloadCancel() "_L1 + u' ' + d.interfaceText(InterfaceText::DidReturnErrorNumber) + u' '
                               + QString::number(error) + ", ("_L1 + QString::number(index) + ") \n"_L1 + record->URL
                               + ".\n"_L1 + description,
                       MessageBoxStyle::IconCritical);
@@ -417,7 +417,7 @@ void DownloadQueue::cancelAll()
         cancelledOne = cancelledOne || outcome == CancelOutcome::Cancelled;
     }
     if (cancelledOne)
-        reportDownloads(d.interfaceText(DownloadText::Done));
+        reportDownloads(d.interfaceText(InterfaceText::Done));
 }
 
 // ---- DownloadResetData, DownloadMax, timer ----
@@ -431,7 +431,7 @@ void DownloadQueue::resetData()
     pumpEvents();
     if (!self)
         return;
-    reportDownloads(d.interfaceText(DownloadText::TryingToCancel));
+    reportDownloads(d.interfaceText(InterfaceText::TryingToCancel));
     if (!self)
         return;
     if (!recreateList(m_max)) {
@@ -444,10 +444,10 @@ void DownloadQueue::resetData()
     m_cancelPending = false;
     m_resetPending = false;
     d.tmr->stop();
-    reportDownloads(d.interfaceText(DownloadText::DownloadingDataRemoved));
+    reportDownloads(d.interfaceText(InterfaceText::DownloadingDataRemoved));
     if (!self)
         return;
-    raiseDownloadComplete({}, {}, d.interfaceText(DownloadText::DownloadingDataRemoved), 0, 0, 0, 0, {});
+    raiseDownloadComplete({}, {}, d.interfaceText(InterfaceText::DownloadingDataRemoved), 0, 0, 0, 0, {});
 }
 
 void DownloadQueue::setMax(short value)
@@ -484,7 +484,7 @@ void DownloadQueue::onTimer()
             cancelAll();
             if (!self)
                 return;
-            reportDownloads(d.interfaceText(DownloadText::TryingToCancel));
+            reportDownloads(d.interfaceText(InterfaceText::TryingToCancel));
             return;
         }
         m_cancelPending = false;
@@ -494,11 +494,11 @@ void DownloadQueue::onTimer()
         pumpEvents();
         if (!self)
             return;
-        raiseDownloadComplete({}, {}, d.interfaceText(DownloadText::OngoingDownloadsAborted), 0, 0, 0, 0, {});
+        raiseDownloadComplete({}, {}, d.interfaceText(InterfaceText::OngoingDownloadsAborted), 0, 0, 0, 0, {});
         if (!self)
             return;
         if (m_mode)
-            d.showMessage(d.interfaceText(DownloadText::OngoingDownloadsAborted), MessageBoxStyle::IconWarning);
+            d.showMessage(d.interfaceText(InterfaceText::OngoingDownloadsAborted), MessageBoxStyle::IconWarning);
         if (!self)
             return;
     }
@@ -507,7 +507,7 @@ void DownloadQueue::onTimer()
 
 void DownloadQueue::refresh()
 {
-    reportDownloads(d.interfaceText(DownloadText::UpdatingInformation));
+    reportDownloads(d.interfaceText(InterfaceText::UpdatingInformation));
 }
 
 // ---- Reports of the reader ----
@@ -556,13 +556,13 @@ void DownloadQueue::onCompleted(const ReadCompletion &report)
         if (!self)
             return;
         if (connected) {
-            d.showMessage(d.interfaceText(DownloadText::CanNotFindTheFileToDownload) + "!\n\n"_L1 + record->URL,
+            d.showMessage(d.interfaceText(InterfaceText::CanNotFindTheFileToDownload) + "!\n\n"_L1 + record->URL,
                           MessageBoxStyle::IconWarning);
             if (!self)
                 return;
-            d.errorText = d.interfaceText(DownloadText::CanNotFindTheFileToDownload) + ": "_L1 + record->URL;
+            d.errorText = d.interfaceText(InterfaceText::CanNotFindTheFileToDownload) + ": "_L1 + record->URL;
         } else {
-            d.errorText = d.interfaceText(DownloadText::MustBeConnected) + " '"_L1 + kTitle + "'."_L1;
+            d.errorText = d.interfaceText(InterfaceText::MustBeConnected) + " '"_L1 + kTitle + "'."_L1;
             if (m_mode) {
                 d.showMessage(d.errorText, MessageBoxStyle::IconWarning);
                 if (!self)
@@ -617,13 +617,13 @@ void DownloadQueue::completionFailed(const Record &record, int error, const QStr
         record->DataByteArray = QByteArray(1, '\0');
         break;
     case RuntimeError::FileNotFound:
-        message = d.interfaceText(DownloadText::CanNotFindTheFile) + " '"_L1 + record->URL + u'\'';
+        message = d.interfaceText(InterfaceText::CanNotFindTheFile) + " '"_L1 + record->URL + u'\'';
         break;
     case ReadError::InvalidAddress:
-        message = d.interfaceText(DownloadText::InvalidUrl) + " '"_L1 + record->URL + u'\'';
+        message = d.interfaceText(InterfaceText::InvalidUrl) + " '"_L1 + record->URL + u'\'';
         break;
     case ReadError::HostNotResolved:
-        message = d.interfaceText(DownloadText::MustBeConnected) + u' ' + kTitle + u'.';
+        message = d.interfaceText(InterfaceText::MustBeConnected) + u' ' + kTitle + u'.';
         break;
     default:
         message = description;
@@ -729,18 +729,18 @@ void DownloadQueue::reportDownloads(const QString &info)
         timeText = d.formatSecToHMS(secondsLeft);
         if (const auto share = roundedQuotient<short>(double(done) * 100, double(total)))
             percent = *share;
-        summary = d.interfaceText(DownloadText::Downloading) + u' ' + QString::number(running) + u' ' + fileOrFiles(running);
+        summary = d.interfaceText(InterfaceText::Downloading) + u' ' + QString::number(running) + u' ' + fileOrFiles(running);
         if (queued > 0)
-            summary += ", "_L1 + QString::number(queued) + u' ' + fileOrFiles(queued) + u' ' + lower(DownloadText::InQueue);
+            summary += ", "_L1 + QString::number(queued) + u' ' + fileOrFiles(queued) + u' ' + lower(InterfaceText::InQueue);
     } else if (queued > 0) {
-        summary = QString::number(queued) + u' ' + fileOrFiles(queued) + u' ' + lower(DownloadText::InQueue);
+        summary = QString::number(queued) + u' ' + fileOrFiles(queued) + u' ' + lower(InterfaceText::InQueue);
         filesLeft = queued;
         timeText = u"??:??:??"_s;
     }
     if (interrupted > 0)
-        summary += " ("_L1 + QString::number(interrupted) + u' ' + lower(DownloadText::Interrupted) + u')';
+        summary += " ("_L1 + QString::number(interrupted) + u' ' + lower(InterfaceText::Interrupted) + u')';
     if (countAll != 0)
-        summary += ", "_L1 + d.interfaceText(DownloadText::ApproximateTimeLeft) + u' ' + timeText;
+        summary += ", "_L1 + d.interfaceText(InterfaceText::ApproximateTimeLeft) + u' ' + timeText;
 
     if (running + queued > 0) {
         // The host's changes to these arguments are dropped.
@@ -752,7 +752,7 @@ void DownloadQueue::reportDownloads(const QString &info)
         Q_EMIT d.q->Downloading(&percent, &text, &secondsLeft, &bytesTotal, &bytesDone, &meanSpeed, &filesLeft,
                                 &nextFileName, &nextFilePercent);
     } else {
-        raiseDownloadComplete({}, {}, d.interfaceText(DownloadText::DownloadIsInterrupted), 0, 0, 0, 0, QByteArray(1, '\0'));
+        raiseDownloadComplete({}, {}, d.interfaceText(InterfaceText::DownloadIsInterrupted), 0, 0, 0, 0, QByteArray(1, '\0'));
     }
 }
 

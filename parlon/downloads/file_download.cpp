@@ -99,7 +99,7 @@ void DownloadQueue::fileDownload(const Record &record)
             if (record->ShowSaveAsWhenDownloaded) {
                 int owner = 0;
                 QString filter;
-                QString title = d.interfaceText(DownloadText::SaveDownloadedFileAs);
+                QString title = d.interfaceText(InterfaceText::SaveDownloadedFileAs);
                 QString folderArgument = d.pathKiv;
                 int flags = 0;
                 QString defaultName = name;
@@ -135,11 +135,11 @@ void DownloadQueue::fileDownload(const Record &record)
         if (record->RunFileWhenDownloaded && !record->SaveToFile.isEmpty())
             openWithAssociatedProgram(record->SaveToFile);
 
-        QString result = d.interfaceText(DownloadText::Done) + u' ' + d.formatKMG(record->DownloadedBytes, true);
+        QString result = d.interfaceText(InterfaceText::Done) + u' ' + d.formatKMG(record->DownloadedBytes, true);
         if (record->DontSaveFile)
-            result += u' ' + lower(DownloadText::Downloaded);
+            result += u' ' + lower(InterfaceText::Downloaded);
         else
-            result += u' ' + d.interfaceText(DownloadText::DownloadedAndSavedTo) + " '"_L1
+            result += u' ' + d.interfaceText(InterfaceText::DownloadedAndSavedTo) + " '"_L1
                     + d.stripPathText(record->SaveToFile, 50, QString(Separator)) + u'\'';
         result += u'.';
         if (!record->ReturnDataInByteArray)
@@ -156,7 +156,7 @@ void DownloadQueue::fileDownload(const Record &record)
             if (record->RunFileWhenDownloaded || record->DontSaveFile) {
                 d.showMessage(result, MessageBoxStyle::IconInformation);
             } else {
-                const int answer = d.showMessage(result + "\n\n"_L1 + d.interfaceText(DownloadText::DoYouWantToOpen),
+                const int answer = d.showMessage(result + "\n\n"_L1 + d.interfaceText(InterfaceText::DoYouWantToOpen),
                                                  MessageBoxStyle::IconQuestion | MessageBoxStyle::YesNo);
                 if (self && answer == MessageBoxAnswer::Yes && !record->SaveToFile.isEmpty())
                     openWithAssociatedProgram(record->SaveToFile);
@@ -170,7 +170,7 @@ void DownloadQueue::fileDownload(const Record &record)
         return;
     }
 
-    QString message = "FileDownload(), "_L1 + d.interfaceText(DownloadText::DidReturnErrorNumber) + u' '
+    QString message = "FileDownload(), "_L1 + d.interfaceText(InterfaceText::DidReturnErrorNumber) + u' '
             + QString::number(failure.number) + ", "_L1 + failure.description;
     if (failure.number == RuntimeError::PathFileAccess)
         message += u'\n' + record->SaveToFile;

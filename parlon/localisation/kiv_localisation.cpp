@@ -3,6 +3,7 @@
 
 #include "core/kiv.h"
 #include "core/kiv_p.h"
+#include "core/interface_text.h"
 
 #include "consent_record.h"
 #include "core/string_table.h"
@@ -49,13 +50,13 @@ QString Kiv::GetString(int Text, int Language)
     const bool english = Language == 0;
     switch (Text) {
     case 800:
-        return d->interfaceText(69) + "\r\n"_L1 + d->interfaceText(70);
+        return d->interfaceText(InterfaceText::FarEastSupport) + "\r\n"_L1 + d->interfaceText(InterfaceText::FarEastHelp);
     case 801: case 802: case 803: case 804:
         return StringTable::text(StringTable::FirstSample + Text - 801).value_or(QString());
     case 805:
         return d->configuration.homePage;
     case 806:
-        return english ? d->englishTexts.value(54) : d->interfaceText(54);
+        return english ? d->englishTexts.value(InterfaceText::TermsOfUse) : d->interfaceText(InterfaceText::TermsOfUse);
     case 807:
         return d->configuration.termsPage;
     default:
@@ -88,7 +89,7 @@ bool KivPrivate::translateInterface(const QVariant &language)
 
     // 2. Nothing to do when the interface already speaks it.
     if (code == interfaceCode && !startingUp) {
-        const QString message = kTitle + u' ' + englishTexts.value(33) + " '"_L1 + targetName + "'."_L1;
+        const QString message = kTitle + u' ' + englishTexts.value(InterfaceText::InterfaceIsAlready) + " '"_L1 + targetName + "'."_L1;
         raiseTranslationDone(100, message, false);
         showMessage(message, MessageBoxStyle::IconInformation);
         return false;
@@ -120,9 +121,9 @@ bool KivPrivate::translateInterface(const QVariant &language)
             } else {
                 // Any other language: the English source translated by one job, whose events
                 // and messages tell how it went. A job that fails leaves the interface as it is.
-                const QString caption = interfaceText(2) + u' ' + kTitle + u' ' + interfaceText(13) + u' '
+                const QString caption = interfaceText(InterfaceText::Translating) + u' ' + kTitle + u' ' + interfaceText(InterfaceText::To) + u' '
                         + targetName + ", "_L1 + QString::number(interfaceSource.size()) + u' '
-                        + interfaceText(3).toLower();
+                        + interfaceText(InterfaceText::Characters).toLower();
                 bool clearCache = false;
                 bool translated = false;
                 const QPointer<Kiv> alive(q);
@@ -145,8 +146,8 @@ bool KivPrivate::translateInterface(const QVariant &language)
             return fail(EINVAL, SystemError::text(EINVAL));
         // An old or damaged file is kept as a backup and the language is built anew.
         const QString backup = fileDoBackup(file, false, QString());
-        raiseSendingInfo(interfaceText(61) + " '"_L1 + file + "' "_L1 + interfaceText(62) + " '"_L1 + backup + "'."_L1, true);
-        showMessage(interfaceText(61) + ":\n"_L1 + file + u'\n' + interfaceText(62) + ":\n"_L1 + backup,
+        raiseSendingInfo(interfaceText(InterfaceText::TheLanguageFile) + " '"_L1 + file + "' "_L1 + interfaceText(InterfaceText::LanguageFileBackedUp) + " '"_L1 + backup + "'."_L1, true);
+        showMessage(interfaceText(InterfaceText::TheLanguageFile) + ":\n"_L1 + file + u'\n' + interfaceText(InterfaceText::LanguageFileBackedUp) + ":\n"_L1 + backup,
                     MessageBoxStyle::IconWarning);
         fromFile = false;
     }
@@ -161,17 +162,17 @@ bool KivPrivate::translateInterface(const QVariant &language)
     const QString displayName = targetRow ? catalogue.row(targetRow).interfaceName : code;
 
     // 7. A text that did not come from a sound file is written as the language's file.
-    QString verb = interfaceText(6);
+    QString verb = interfaceText(InterfaceText::InterfaceChangedTo);
     if (!reading.fromFile) {
         if (!fileSave(file, reading.content, 19, true, true))
             return fail(SystemError::last() ? SystemError::last() : EIO, errorText);
-        verb = interfaceText(5);
+        verb = interfaceText(InterfaceText::InterfaceTranslatedInto);
     }
 
     // 8.
     languageFile = file;
     buildDefaultFileFilter();
-    raiseTranslationDone(100, interfaceText(20) + " Kiv "_L1 + verb + u' ' + displayName, true);
+    raiseTranslationDone(100, interfaceText(InterfaceText::Done) + " Kiv "_L1 + verb + u' ' + displayName, true);
     return true;
 }
 
@@ -211,7 +212,7 @@ void KivPrivate::writeConsentRecord(bool accepted)
         QFile::remove(file);
         return;
     }
-    const QString acceptedBy = interfaceText(54) + " accepted by "_L1 + q->GetNameUser();
+    const QString acceptedBy = interfaceText(InterfaceText::TermsOfUse) + " accepted by "_L1 + q->GetNameUser();
     fileSave(file, ConsentRecord::content(acceptedBy, QDateTime::currentDateTime(), QLocale::system()), 19, true, false);
 }
 

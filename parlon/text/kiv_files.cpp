@@ -3,6 +3,7 @@
 
 #include "core/kiv.h"
 #include "core/kiv_p.h"
+#include "core/interface_text.h"
 
 #include "charsets.h"
 #include "platform/file_system.h"
@@ -18,17 +19,6 @@ using namespace Qt::StringLiterals;
 namespace Parlon {
 namespace {
 
-// Interface texts of the file messages.
-enum : int {
-    CanNotLoadFile = 24,
-    CanNotSaveFile = 45,
-    BackupFileLocked = 46,
-    FileExistsOverwrite = 47,
-    SavedAsBackup = 48,
-    CanNotFindFile = 60,
-    TheLanguageFile = 61,
-    LanguageFileBackedUp = 62,
-};
 
 constexpr int HighestBackupNumber = 32767; // the counter is a 16-bit integer
 constexpr int LongestFileName = 259;
@@ -59,7 +49,7 @@ void reportFileFailure(KivPrivate *d, int textIndex, const QString &file, const 
 std::optional<QString> KivPrivate::fileLoad(const QString &file, int charset)
 {
     const auto failed = [&](const QString &description, int code) {
-        reportFileFailure(this, CanNotLoadFile, file, description, code);
+        reportFileFailure(this, InterfaceText::CanNotLoadFile, file, description, code);
         return std::nullopt;
     };
     if (Charsets::name(charset).isEmpty())
@@ -77,7 +67,7 @@ bool KivPrivate::fileSave(const QString &file, const QString &text, int charset,
                           bool createBackupIfExists)
 {
     const auto failed = [&](const QString &description, int code) {
-        reportFileFailure(this, CanNotSaveFile, file, description, code);
+        reportFileFailure(this, InterfaceText::CanNotSaveFile, file, description, code);
         return false;
     };
     if (Charsets::name(charset).isEmpty())
@@ -101,7 +91,7 @@ bool KivPrivate::fileSave(const QString &file, const QString &text, int charset,
         } else if (!noPromptIfExists && !silentMode) {
             // The question lets events run; the component may be gone when it returns.
             const QPointer<Kiv> alive(q);
-            const int answer = showMessage(file + "\n\n"_L1 + interfaceText(FileExistsOverwrite),
+            const int answer = showMessage(file + "\n\n"_L1 + interfaceText(InterfaceText::FileExistsOverwrite),
                                            MessageBoxStyle::YesNoCancel | MessageBoxStyle::IconWarning
                                                    | MessageBoxStyle::DefaultButton2);
             if (!alive)
@@ -114,7 +104,7 @@ bool KivPrivate::fileSave(const QString &file, const QString &text, int charset,
                 if (!alive)
                     return false;
                 if (backedUp) {
-                    showMessage(file + u'\n' + interfaceText(SavedAsBackup) + u'\n' + backup,
+                    showMessage(file + u'\n' + interfaceText(InterfaceText::SavedAsBackup) + u'\n' + backup,
                                 MessageBoxStyle::IconInformation);
                     if (!alive)
                         return false;
@@ -160,7 +150,7 @@ QString KivPrivate::fileDoBackup(const QString &file, bool showMsgBox, const QSt
         if (succeeded)
             *succeeded = true;
         if (showMsgBox) {
-            showMessage(interfaceText(TheLanguageFile) + u'\n' + file + u'\n' + interfaceText(LanguageFileBackedUp)
+            showMessage(interfaceText(InterfaceText::TheLanguageFile) + u'\n' + file + u'\n' + interfaceText(InterfaceText::LanguageFileBackedUp)
                                 + ":\n"_L1 + tried,
                         MessageBoxStyle::IconInformation);
         }
@@ -169,8 +159,8 @@ QString KivPrivate::fileDoBackup(const QString &file, bool showMsgBox, const QSt
 
     const bool stillThere = fileExists(file) || folderExists(file);
     const QString text = stillThere
-            ? interfaceText(BackupFileLocked) + "\n\n"_L1 + file + u'\n' + tried
-            : interfaceText(CanNotFindFile) + ": "_L1 + file;
+            ? interfaceText(InterfaceText::BackupFileLocked) + "\n\n"_L1 + file + u'\n' + tried
+            : interfaceText(InterfaceText::CanNotFindTheFile) + ": "_L1 + file;
     if (showMsgBox || !silentMode) {
         showMessage(text, MessageBoxStyle::IconCritical);
         return {};

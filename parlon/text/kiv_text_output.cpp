@@ -3,6 +3,7 @@
 
 #include "core/kiv.h"
 #include "core/kiv_p.h"
+#include "core/interface_text.h"
 
 #include "picture_surface.h"
 #include "text_format.h"
@@ -17,7 +18,6 @@ using namespace Qt::StringLiterals;
 namespace Parlon {
 namespace {
 
-enum : int { TranslatedText = 97, ByText = 101 };
 const auto kTitle = "ActiveX - Parlon"_L1;
 
 // The date and time in the system's general format: short date, time with seconds.
@@ -39,7 +39,7 @@ bool KivPrivate::textW2HTML(const QString &text, const QString &toFile, const QS
         return false;
     const QString pageTitle = !title.isEmpty()
             ? title
-            : interfaceText(TranslatedText) + u' ' + interfaceText(ByText) + u' ' + kTitle + u' '
+            : interfaceText(InterfaceText::Translated) + u' ' + interfaceText(InterfaceText::By) + u' ' + kTitle + u' '
                     + generalDateTime(QDateTime::currentDateTime());
     return fileSave(toFile, TextFormat::htmlPage(text, pageTitle, fontName, fontSize, rightToLeft), Kiv::Utf8,
                     true, true);

@@ -5,7 +5,7 @@
 #include "translation_answers.h"
 #include "translation_progress.h"
 #include "translation_requests.h"
-#include "translation_texts.h"
+#include "core/interface_text.h"
 
 #include "core/kiv.h"
 #include "core/kiv_p.h"
@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 namespace Parlon {
 namespace {
 
-namespace T = TranslationText;
+namespace T = InterfaceText;
 const auto kTitle = "ActiveX - Parlon"_L1;
 
 bool readsAsNumber(const QString &text)

@@ -4,7 +4,7 @@
 #include "translation_answers.h"
 #include "translation_job.h"
 #include "translation_requests.h"
-#include "translation_texts.h"
+#include "core/interface_text.h"
 
 #include "core/kiv.h"
 #include "core/kiv_p.h"
@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 namespace Parlon {
 namespace {
 
-namespace T = TranslationText;
+namespace T = InterfaceText;
 
 // Long loops poll for a cancel between every row and token; pending events run at most this
 // often there, so that a job over a long text is not slowed down by the event pump.
@@ -34,7 +34,7 @@ constexpr int WaitSliceMs = 20;
 QString Kiv::Translate(const QString &sText, const QVariant &ToLngPairIndexOrLanguageOrCode,
                        const QVariant &FromLngPairIndexOrLanguageOrCode, bool *bClearCache)
 {
-    namespace T = TranslationText;
+    namespace T = InterfaceText;
     if (sText.isEmpty()) {
         d->errorText = d->interfaceText(T::NoTextToTranslate) + u'!';
         d->raiseTranslationDone(0, d->errorText, false);

@@ -1,7 +1,7 @@
 #include "translation_job.h"
 
 #include "translation_answers.h"
-#include "translation_texts.h"
+#include "core/interface_text.h"
 
 #include "core/kiv_p.h"
 #include "platform/message_boxes.h"
@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 namespace Parlon {
 namespace {
 
-namespace T = TranslationText;
+namespace T = InterfaceText;
 using namespace Translation;
 
 constexpr int DefaultMaxUri = 2048;
