@@ -5,6 +5,7 @@
 #include "kiv_p.h"
 
 #include "interface_text.h"
+#include "numbers.h"
 
 #include "../platform/message_boxes.h"
 
@@ -19,36 +20,7 @@ namespace {
 const auto kTitle = "ActiveX - Parlon"_L1;
 const QStringList kRightToLeftCodes = {u"ar"_s, u"ht"_s, u"iw"_s, u"fa"_s, u"ps"_s};
 
-// The number a value reads as, the way a late-bound caller's numeric test sees it: numbers,
-// and texts that hold nothing but a number (spaces around it allowed).
-std::optional<double> readsAsNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? -1.0 : 0.0;
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Char: case QMetaType::UChar:
-    case QMetaType::SChar:
-        return value.toDouble();
-    case QMetaType::QString: {
-        bool ok = false;
-        const double number = value.toString().trimmed().toDouble(&ok);
-        return ok ? std::optional<double>(number) : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
 
-// A whole number, rounded half to even, when it fits a 16-bit integer.
-std::optional<qint16> toInt16(double number)
-{
-    const double rounded = std::nearbyint(number);
-    if (!std::isfinite(rounded) || rounded < -32768 || rounded > 32767)
-        return std::nullopt;
-    return qint16(rounded);
-}
 
 QString displayText(const QVariant &value)
 {

@@ -2,6 +2,7 @@
 
 #include "download_texts.h"
 #include "../core/kiv_p.h"
+#include "../core/numbers.h"
 #include "../platform/async_reader.h"
 #include "../platform/message_boxes.h"
 #include "../platform/network_async_reader.h"
@@ -25,27 +26,6 @@ const auto kTitle = "ActiveX - Parlon"_L1;
 // How long a start the reader refuses as busy is retried, and how often.
 constexpr int BusyRetryMs = 100;
 
-// The number a value reads as, the way a late-bound caller's numeric test sees it: numbers,
-// and texts that hold nothing but a number (spaces around it allowed).
-std::optional<double> readsAsNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? -1.0 : 0.0;
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Char: case QMetaType::UChar:
-    case QMetaType::SChar:
-        return value.toDouble();
-    case QMetaType::QString: {
-        bool ok = false;
-        const double number = value.toString().trimmed().toDouble(&ok);
-        return ok ? std::optional<double>(number) : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
 
 // A quotient rounded to the nearest integer, halves to the even neighbour; nothing when it
 // is no number (a division by zero) or does not fit T, so that the value concerned keeps

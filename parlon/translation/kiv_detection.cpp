@@ -9,6 +9,7 @@
 
 #include "core/kiv.h"
 #include "core/kiv_p.h"
+#include "core/numbers.h"
 #include "platform/message_boxes.h"
 
 #include <QElapsedTimer>
@@ -23,12 +24,6 @@ namespace {
 namespace T = InterfaceText;
 const auto kTitle = "ActiveX - Parlon"_L1;
 
-bool readsAsNumber(const QString &text)
-{
-    bool ok = false;
-    text.trimmed().toDouble(&ok);
-    return ok;
-}
 
 } // namespace
 
@@ -122,7 +117,7 @@ QString KivPrivate::detectLanguage(const QString &text, bool showMessageBox, boo
             if (confidence)
                 *confidence = confidenceValue;
         }
-        if (language.isEmpty() || readsAsNumber(language)) {
+        if (language.isEmpty() || readsAsNumber(QStringView(language))) {
             errorText = getLanguageName(QString(), false, false, true);
             icon = MessageBoxStyle::IconWarning;
         } else {

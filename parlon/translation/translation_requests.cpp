@@ -1,5 +1,7 @@
 #include "translation_requests.h"
 
+#include "core/numbers.h"
+
 #include "translation_answers.h"
 
 #include <cmath>
@@ -39,21 +41,6 @@ QStringView trimmedSpaces(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
-// A row that reads as a number the way a numeric conversion takes it (12, -3.5, 1e3, with
-// spaces around). Only rows that start like a number are converted, so the test stays cheap
-// on long rows of words; infinities and not-a-number spellings are words, not numbers.
-bool readsAsNumber(QStringView row)
-{
-    const QStringView trimmed = trimmedSpaces(row);
-    if (trimmed.isEmpty())
-        return false;
-    const char16_t first = trimmed.front().unicode();
-    if (!((first >= u'0' && first <= u'9') || first == u'+' || first == u'-' || first == u'.'))
-        return false;
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    return ok && std::isfinite(value);
-}
 
 } // namespace
 
@@ -68,7 +55,7 @@ bool isTranslatableRow(QStringView row)
         && row.sliced(TimeCodeArrowPosition).startsWith(kTimeCodeArrow)
         && row.first(TimeCodeArrowPosition + kTimeCodeArrow.size() - 1).indexOf(kTimeCodeArrow) < 0)
         return false;
-    return !readsAsNumber(row);
+    return !readsAsNumber(row).has_value();
 }
 
 bool isTranslatableRow(QString &row)
