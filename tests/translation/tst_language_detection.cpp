@@ -2,6 +2,7 @@
 // real local service.
 
 #include "component_fixture.h"
+#include "translation_events.h"
 #include "component_library.h"
 #include "event_relay.h"
 #include "local_service.h"
@@ -12,23 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-struct Done
-{
-    int percent = -1;
-    QString info;
-    bool noError = false;
-    QVariantList args;
-};
-
-Done lastDone(const ComponentFixture &component)
-{
-    const QList<ComponentFixture::Event> events = component.eventsNamed("TranslationDone");
-    if (events.isEmpty())
-        return {};
-    const QVariantList &args = events.last().args;
-    return {args.value(0).toInt(), args.value(1).toString(), args.value(2).toBool(), args};
-}
 
 const QString kSwedish = u"Det var en gång en liten flicka som bodde i ett hus vid sjön. Hon tyckte om att läsa "
                          "böcker och att gå i skogen med sin hund. Varje morgon drack hon kaffe på verandan."_s;

@@ -2,6 +2,7 @@
 // messages, cancels, service errors and failures of the transport, in both transports.
 
 #include "component_fixture.h"
+#include "translation_events.h"
 #include "component_library.h"
 #include "event_relay.h"
 #include "local_service.h"
@@ -31,23 +32,6 @@ QList<Progress> progressOf(const ComponentFixture &component)
     for (const ComponentFixture::Event &event : component.eventsNamed("WhileTranslating"))
         list.append({event.args.value(0).toInt(), event.args.value(1).toString()});
     return list;
-}
-
-struct Done
-{
-    int percent = -1;
-    QString info;
-    bool noError = false;
-    QVariantList args;
-};
-
-Done lastDone(const ComponentFixture &component)
-{
-    const QList<ComponentFixture::Event> events = component.eventsNamed("TranslationDone");
-    if (events.isEmpty())
-        return {};
-    const QVariantList &args = events.last().args;
-    return {args.value(0).toInt(), args.value(1).toString(), args.value(2).toBool(), args};
 }
 
 QString processing(int request, int requests, qsizetype addressLength)
