@@ -3,7 +3,6 @@
 
 #include "string_table.h"
 #include "../downloads/download_queue.h"
-#include "../platform/file_system.h"
 #include "../platform/handle_registry.h"
 #include "../platform/message_boxes.h"
 #include "../platform/platform.h"
@@ -16,7 +15,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include <cerrno>
 #include <functional>
 #include <optional>
 
