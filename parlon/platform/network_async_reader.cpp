@@ -336,6 +336,13 @@ void NetworkAsyncReader::onFinished(quint64 number)
     writeAvailable(*read);
     if (read->finished) // writing failed
         return;
+    // A server that closes the connection early can leave a reply that reports no error but
+    // holds only part of its body: what the headers announced must have arrived.
+    if (read->bytesTotal > 0 && read->bytesRead < read->bytesTotal) {
+        fail(*read, ReadError::ConnectionFailed,
+             u"The connection closed after %1 of %2 bytes."_s.arg(read->bytesRead).arg(read->bytesTotal));
+        return;
+    }
     succeed(*read);
 }
 
