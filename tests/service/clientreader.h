@@ -6,10 +6,28 @@
 // entities. Written here from those rules, independently of the service's code, so that the
 // tests check the answers the way the client will see them.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 namespace ClientReader {
+
+// How the client encodes a text for a query: letters and digits as they are, a space as "+",
+// every other byte of the UTF-8 form as %XX.
+inline QByteArray encode(const QString &text)
+{
+    QByteArray out;
+    for (const char c : text.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
+            out += c;
+        else if (u == ' ')
+            out += '+';
+        else
+            out += '%' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
+    }
+    return out;
+}
 
 enum class Field { TranslatedText, ResponseDetails, Language, IsReliable, Confidence };
 

@@ -71,25 +71,9 @@ private:
     QNetworkAccessManager m_network;
 };
 
-static QByteArray encode(const QString &text)
-{
-    // The client's encoding: letters and digits as they are, space as +, all else %XX of UTF-8.
-    QByteArray out;
-    for (const char c : text.toUtf8()) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
-            out += c;
-        else if (u == ' ')
-            out += '+';
-        else
-            out += '%' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
-    }
-    return out;
-}
-
 QByteArray TestService::translatePath(const QByteArray &pair, const QString &text) const
 {
-    return "/ajax/services/language/translate?v=1.0&langpair=" + pair + "&q=" + encode(text);
+    return "/ajax/services/language/translate?v=1.0&langpair=" + pair + "&q=" + ClientReader::encode(text);
 }
 
 void TestService::initTestCase()
@@ -181,11 +165,11 @@ void TestService::detect_data()
     QTest::addColumn<QByteArray>("query");
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("reliable");
-    QTest::newRow("Swedish sample") << "q=" + encode(u"Denna text är skriven på Svenska, och översattes just nu till det språk du valde."_s)
+    QTest::newRow("Swedish sample") << "q=" + ClientReader::encode(u"Denna text är skriven på Svenska, och översattes just nu till det språk du valde."_s)
                                     << u"sv"_s << u"true"_s;
-    QTest::newRow("cut inside an escape") << "q=" + encode(u"Denna text är skriven på Svenska, och översattes just nu till"_s) + "+det+spr%C3"
+    QTest::newRow("cut inside an escape") << "q=" + ClientReader::encode(u"Denna text är skriven på Svenska, och översattes just nu till"_s) + "+det+spr%C3"
                                           << u"sv"_s << u"true"_s;
-    QTest::newRow("cut after the percent") << "q=" + encode(u"Dette er en tekst skrevet på norsk bokmål, og den brukes til å teste tjenesten vår"_s) + "%"
+    QTest::newRow("cut after the percent") << "q=" + ClientReader::encode(u"Dette er en tekst skrevet på norsk bokmål, og den brukes til å teste tjenesten vår"_s) + "%"
                                            << u"no"_s << u"true"_s;
     QTest::newRow("nothing to tell") << QByteArray("q=%2B%2B%2B") << QString() << u"false"_s;
     QTest::newRow("no text") << QByteArray() << QString() << u"false"_s;
@@ -210,7 +194,7 @@ void TestService::detect()
 void TestService::textPage()
 {
     const QString text = u"Hello \"world\" |<b>tag</b> #fff |end "_s;
-    const Fetched reply = fetch(m_network, m_service.url("/translate_t?sl=en&tl=es&text=" + encode(text)));
+    const Fetched reply = fetch(m_network, m_service.url("/translate_t?sl=en&tl=es&text=" + ClientReader::encode(text)));
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.contentType, "text/html; charset=utf-8");
     QCOMPARE(ClientReader::replaceEscapes(ClientReader::scrapeTranslation(reply.text())), text.toUpper());
@@ -658,7 +642,7 @@ void TestService::unreliableFault()
 {
     ServiceProcess service;
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--faults"_s, u"unreliable"_s}));
-    const QByteArray swedish = encode(u"Denna text är skriven på Svenska, och översattes just nu till det språk du valde."_s);
+    const QByteArray swedish = ClientReader::encode(u"Denna text är skriven på Svenska, och översattes just nu till det språk du valde."_s);
     Fetched reply = fetch(m_network, service.url("/ajax/services/language/detect?v=1.0&q=" + swedish));
     QCOMPARE(ClientReader::readField(reply.text(), ClientReader::Field::Language), u"sv"_s);
     QCOMPARE(ClientReader::readField(reply.text(), ClientReader::Field::IsReliable), u"false"_s);
@@ -676,7 +660,7 @@ void TestService::loseMarkerFault()
     const QString text = u"one |two |three "_s;
     Fetched reply = fetch(m_network, service.url(translatePath("en%7Ces", text)));
     QCOMPARE(ClientReader::translationOf(reply.text()).count(u'|'), 1);
-    reply = fetch(m_network, service.url("/translate_t?sl=en&tl=es&text=" + encode(text)));
+    reply = fetch(m_network, service.url("/translate_t?sl=en&tl=es&text=" + ClientReader::encode(text)));
     QCOMPARE(ClientReader::scrapeTranslation(reply.text()).count(u'|'), 1);
     QVERIFY(service.stop()); // it ends cleanly: no crash, no sanitizer report
 }

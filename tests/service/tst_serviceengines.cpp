@@ -38,21 +38,6 @@ private:
     QNetworkAccessManager m_network;
 };
 
-static QByteArray encode(const QString &text)
-{
-    QByteArray out;
-    for (const char c : text.toUtf8()) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'))
-            out += c;
-        else if (u == ' ')
-            out += '+';
-        else
-            out += '%' + QByteArray::number(u, 16).toUpper().rightJustified(2, '0');
-    }
-    return out;
-}
-
 void TestServiceEngines::initTestCase()
 {
     QVERIFY(m_service.start({}));
@@ -65,7 +50,7 @@ void TestServiceEngines::cleanupTestCase()
 
 QString TestServiceEngines::translate(const QByteArray &pair, const QString &text)
 {
-    const Fetched reply = fetch(m_network, m_service.url("/ajax/services/language/translate?v=1.0&langpair=" + pair + "&q=" + encode(text)));
+    const Fetched reply = fetch(m_network, m_service.url("/ajax/services/language/translate?v=1.0&langpair=" + pair + "&q=" + ClientReader::encode(text)));
     if (reply.status != 200)
         return QString();
     return ClientReader::translationOf(reply.text());
@@ -141,11 +126,11 @@ void TestServiceEngines::refusedPairs()
 void TestServiceEngines::detectAndTranslate()
 {
     const QString swedish = u"Denna text är skriven på Svenska, och översattes just nu till det språk du valde."_s;
-    const Fetched detected = fetch(m_network, m_service.url("/ajax/services/language/detect?v=1.0&q=" + encode(swedish)));
+    const Fetched detected = fetch(m_network, m_service.url("/ajax/services/language/detect?v=1.0&q=" + ClientReader::encode(swedish)));
     QCOMPARE(ClientReader::readField(detected.text(), ClientReader::Field::Language), u"sv"_s);
     QCOMPARE(ClientReader::readField(detected.text(), ClientReader::Field::IsReliable), u"true"_s);
 
-    const Fetched translated = fetch(m_network, m_service.url("/ajax/services/language/translate?v=1.0&langpair=%7Cda&q=" + encode(swedish)));
+    const Fetched translated = fetch(m_network, m_service.url("/ajax/services/language/translate?v=1.0&langpair=%7Cda&q=" + ClientReader::encode(swedish)));
     QVERIFY(translated.body.contains("\"detectedSourceLanguage\":\"sv\""));
     const QString danish = ClientReader::translationOf(translated.text());
     QVERIFY(!danish.isEmpty());
