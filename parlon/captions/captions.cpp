@@ -22,6 +22,9 @@ namespace Parlon {
 namespace {
 
 constexpr int CacheEntries = 108; // the check mark and one picture per catalogue row
+// Items remembered with the language their text names; beyond this many (items come and go
+// in a long-running host) the memory starts afresh.
+constexpr qsizetype MaxRememberedItems = 8192;
 
 // A colour value: red in the lowest byte, then green, then blue; a value with the top bit
 // set names a system colour by its index.
@@ -43,10 +46,17 @@ QColor colourOf(int value)
 }
 
 // The caption of a menu item: its text up to the first tab (what follows is the shortcut).
-QString captionOf(const QString &text)
+// A view into the text, so that walking a large menu copies no strings.
+QStringView captionOf(const QString &text)
 {
     const qsizetype tab = text.indexOf(u'\t');
-    return tab < 0 ? text : text.left(tab);
+    return tab < 0 ? QStringView(text) : QStringView(text).left(tab);
+}
+
+// Whether an item's caption is "-" (its text "-", or "-" before a tab).
+bool isDash(const QString &text)
+{
+    return text.startsWith(u'-') && (text.size() == 1 || text.at(1) == u'\t');
 }
 
 // Lets pending events run; false when the component went away meanwhile.
@@ -185,14 +195,18 @@ void Captions::rebuildFlagCache(int flagSize)
 void Captions::checkLanguageNames()
 {
     // Only the interface names change (with the interface language); the rest is fixed.
-    QStringList names;
-    names.reserve(LanguageCatalogue::RowCount);
+    // Compared in place: names shared with the catalogue compare equal without reading them.
+    bool same = m_namesSeen.size() == LanguageCatalogue::RowCount - 1;
+    for (int row = 1; same && row < LanguageCatalogue::RowCount; ++row)
+        same = m_namesSeen.at(row - 1) == m_catalogue.row(row).interfaceName;
+    if (same)
+        return;
+    m_namesSeen.clear();
+    m_namesSeen.reserve(LanguageCatalogue::RowCount - 1);
     for (int row = 1; row < LanguageCatalogue::RowCount; ++row)
-        names << m_catalogue.row(row).interfaceName;
-    if (names != m_namesSeen) {
-        m_namesSeen = names;
-        m_rowsNamedIn.clear();
-    }
+        m_namesSeen << m_catalogue.row(row).interfaceName;
+    m_rowsNamedIn.clear();
+    m_itemRows.clear();
 }
 
 void Captions::setMenuCaptionTable(const QList<MenuCaptionPair> &table)
@@ -205,25 +219,45 @@ void Captions::setMenuCaptionTable(const QList<MenuCaptionPair> &table)
     }
 }
 
-int Captions::languageRowNamedIn(const QString &caption)
+int Captions::languageRowNamedIn(const QString &text)
 {
-    if (const auto known = m_rowsNamedIn.constFind(caption); known != m_rowsNamedIn.constEnd())
+    // Remembered by the item's whole text, which fixes its caption: no caption is copied
+    // to look the answer up.
+    if (const auto known = m_rowsNamedIn.constFind(text); known != m_rowsNamedIn.constEnd())
         return *known;
+    const QStringView caption = captionOf(text);
     const int found = [&] {
         for (int row = 1; row < LanguageCatalogue::RowCount; ++row) {
-        const LanguageRow &r = m_catalogue.row(row);
-        if (r.flagId < 1)
-            continue;
-        for (const QString *name : {&r.englishName, &r.interfaceName, &r.nativeName}) {
-            // An empty name names nothing (it would occur in every caption).
-            if (!name->isEmpty() && caption.contains(*name, Qt::CaseSensitive))
-                return row;
+            const LanguageRow &r = m_catalogue.row(row);
+            if (r.flagId < 1)
+                continue;
+            for (const QString *name : {&r.englishName, &r.interfaceName, &r.nativeName}) {
+                // An empty name names nothing (it would occur in every caption).
+                if (!name->isEmpty() && caption.contains(*name, Qt::CaseSensitive))
+                    return row;
+            }
         }
-    }
-    return 0;
+        return 0;
     }();
-    m_rowsNamedIn.insert(caption, found);
+    m_rowsNamedIn.insert(text, found);
     return found;
+}
+
+int Captions::languageRowOf(const QAction *item, const QString &text)
+{
+    // An item remembered with this very text (usually the same shared string, so no
+    // characters are compared). An item whose text changed, or a new item at the address of
+    // one gone, is looked up again: the answer depends on the text alone.
+    if (const auto known = m_itemRows.constFind(item); known != m_itemRows.constEnd()) {
+        const QString &seen = known->text;
+        if ((seen.constData() == text.constData() && seen.size() == text.size()) || seen == text)
+            return known->row;
+    }
+    if (m_itemRows.size() >= MaxRememberedItems)
+        m_itemRows.clear();
+    const int row = languageRowNamedIn(text);
+    m_itemRows.insert(item, ItemRow{text, row});
+    return row;
 }
 
 bool Captions::walkMenu(QWidget *menu, const WalkSettings &settings, WalkResult &result)
@@ -258,25 +292,25 @@ bool Captions::walkMenu(QWidget *menu, const WalkSettings &settings, WalkResult 
         if (eventsMayRun && (!guarded.at(position) || !menuAlive))
             continue; // gone while events ran: passed over
         const QString text = item->text();
-        const QString caption = captionOf(text);
         QMenu *submenu = item->menu();
         QPointer<QMenu> submenuGuard;
         if (eventsMayRun)
             submenuGuard = submenu;
 
-        if (settings.findMode && !text.isEmpty() && caption == settings.sought) {
+        if (settings.findMode && !text.isEmpty() && captionOf(text) == settings.sought) {
             result.found = true;
             result.menuHandle = HandleRegistry::instance().handleFor(menu);
             result.position = int(position);
             return true;
         }
         if (!text.isEmpty()) {
-            if (caption == "-"_L1) {
+            if (isDash(text)) {
                 item->setText(u"-"_s);
             } else {
-                const int flagRow = settings.flagMode ? languageRowNamedIn(caption) : 0;
-                if (settings.applyCaptionTable) {
-                    if (const auto pair = m_translatedCaptions.constFind(caption); pair != m_translatedCaptions.constEnd()) {
+                const int flagRow = settings.flagMode ? languageRowOf(item, text) : 0;
+                if (eventsMayRun) {
+                    const auto pair = m_translatedCaptions.constFind(captionOf(text).toString());
+                    if (pair != m_translatedCaptions.constEnd()) {
                         item->setText(*pair);
                         if (!pumpEvents(lifetime))
                             return false;

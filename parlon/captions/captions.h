@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QAction;
 class QWidget;
 
 namespace Parlon {
@@ -93,8 +94,12 @@ private:
     bool walkMenu(QWidget *menu, const WalkSettings &settings, WalkResult &result);
     void rebuildFlagCache(int flagSize);
     // The first catalogue row with a flag whose English, interface or native name occurs in
-    // caption; 0 when none. Answers are remembered per caption while the names stay the same.
-    int languageRowNamedIn(const QString &caption);
+    // the caption of an item with this text; 0 when none. Answers are remembered per text
+    // while the names stay the same.
+    int languageRowNamedIn(const QString &text);
+    // The same for a menu item showing text, remembered per item: a walk over a large menu
+    // meets the same items with the same texts again and again.
+    int languageRowOf(const QAction *item, const QString &text);
     // Forgets the remembered answers when the interface names of the languages changed.
     void checkLanguageNames();
     void setMenuCaptionTable(const QList<MenuCaptionPair> &table);
@@ -106,6 +111,12 @@ private:
     QList<QIcon> m_flagIcons;      // per row: its flag unchecked, the check mark checked
     QStringList m_namesSeen;       // the interface names the remembered answers hold for
     QHash<QString, int> m_rowsNamedIn;
+    struct ItemRow
+    {
+        QString text; // the text the row was found for
+        int row = 0;
+    };
+    QHash<const QAction *, ItemRow> m_itemRows;
     QHash<QString, QString> m_translatedCaptions; // the first pair of each source caption
     bool m_flagCacheValid = false;
     int m_flagCacheSize = 0;
