@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -247,6 +248,52 @@ private Q_SLOTS:
         QCOMPARE(find(button, u"Save"_s), std::make_pair(0, QVariant(77)));
         QWidget noMenus;
         QCOMPARE(find(&noMenus, u"Save"_s), std::make_pair(-1, QVariant(-1)));
+    }
+
+    void findEndsTheWalkAndKeepsTheFlagCache()
+    {
+        MenuWindow w;
+        QVariantList flags{objectArg(&w.window), 150};
+        QVERIFY(m_kiv->invoke("MenuDrawBitmapFlags", flags).ok());
+        const qint64 svenskaIcon = w.svenska->icon().cacheKey();
+        const qint64 chineseIcon = w.chinese->icon().cacheKey();
+        QVERIFY(!w.svenska->icon().isNull() && !w.chinese->icon().isNull());
+
+        // A caption table through a stored translation: only "Exit" is translated.
+        QString text;
+        for (const char *line : {"File", "&Save", "Open", "Save\tCtrl+S", "Exit", "View", "Languages", "Svenska",
+                                 "Swedish", "Chinese Simplified", "Open"})
+            text += QString::fromUtf8(line) + (line == "Exit"_ba ? u"|Avsluta"_s : u"|"_s) + u"\r\n"_s;
+        text += u"Menus|Menus"_s;
+        const QString file = m_kiv->home() + u"/frmMenus.txt"_s;
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+        out.close();
+        QVariantList load{objectArg(&w.window), file, false, QVariant(), false, false, false, 100};
+        QVERIFY(m_kiv->invoke("TranslateForm", load).ok());
+        QCOMPARE(w.exit->text(), u"Avsluta"_s);
+        w.exit->setText(u"Exit"_s); // the host shows the design text again
+
+        // The first "Open" in walk order is the one found, and the walk stops there: "Exit",
+        // further on, keeps its text although the table would translate it.
+        auto [position, menu] = find(&w.window, u"Open"_s);
+        QCOMPARE(position, 1);
+        auto [exitPosition, fileMenu] = find(&w.window, u"Exit"_s);
+        QCOMPARE(exitPosition, 4);
+        QCOMPARE(menu, fileMenu);
+        QCOMPARE(w.exit->text(), u"Exit"_s);
+        // A search that finds nothing walks every item, with the table applied.
+        QCOMPARE(find(&w.window, u"Missing"_s), std::make_pair(-1, QVariant(-1)));
+        QCOMPARE(w.exit->text(), u"Avsluta"_s);
+
+        // No search rebuilt the flag cache: drawing again at the same size finds the very
+        // pictures the items already show, and an item renamed to a language gets them too.
+        w.notALanguage->setText(u"Svenska"_s);
+        QVERIFY(m_kiv->invoke("MenuDrawBitmapFlags", flags).ok());
+        QCOMPARE(w.svenska->icon().cacheKey(), svenskaIcon);
+        QCOMPARE(w.chinese->icon().cacheKey(), chineseIcon);
+        QCOMPARE(w.notALanguage->icon().cacheKey(), svenskaIcon);
     }
 
     void letCaptionsAndPictures()
