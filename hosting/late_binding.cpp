@@ -7,6 +7,8 @@
 #include <QMetaMethod>
 #include <QPixmap>
 #include <QMetaProperty>
+#include <QMutex>
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -42,14 +44,47 @@ QMetaType pointeeType(const QByteArray &pointerTypeName)
     return QMetaType::fromName(name.trimmed());
 }
 
-Parameter parameterOf(const QMetaMethod &method, int i)
+Parameter parameterOf(const QMetaMethod &method, int i, const QList<QByteArray> &names)
 {
     Parameter p;
-    p.name = method.parameterNames().value(i);
+    p.name = names.value(i);
     const QByteArray type = method.parameterTypeName(i);
     p.byReference = type.endsWith('*') && !type.startsWith("QObject") && !type.startsWith("QWidget");
     p.type = p.byReference ? pointeeType(type) : method.parameterMetaType(i);
     return p;
+}
+
+Parameter parameterOf(const QMetaMethod &method, int i)
+{
+    return parameterOf(method, i, method.parameterNames());
+}
+
+// The public methods of the object's own interface with this name, as method indexes.
+// Hosts call the same few members again and again (a language list is read item by item),
+// so the names are gathered once per class instead of comparing every method's name on
+// every call. An answer is checked against the class before it is used: a class of a
+// library loaded again may sit where another one was.
+QList<int> methodsNamed(const QMetaObject *mo, const QByteArray &name)
+{
+    struct ClassMethods
+    {
+        QByteArray className;
+        int methodCount = 0;
+        QHash<QByteArray, QList<int>> byName;
+    };
+    static QMutex lock;
+    static QHash<const QMetaObject *, ClassMethods> known;
+    const QMutexLocker locked(&lock);
+    ClassMethods &entry = known[mo];
+    if (entry.methodCount != mo->methodCount() || entry.className != mo->className()) {
+        entry = ClassMethods{QByteArray(mo->className()), mo->methodCount(), {}};
+        for (int i = baseOf(mo)->methodCount(); i < mo->methodCount(); ++i) {
+            const QMetaMethod method = mo->method(i);
+            if (method.methodType() == QMetaMethod::Method && method.access() == QMetaMethod::Public)
+                entry.byName[method.name()].append(i);
+        }
+    }
+    return entry.byName.value(name);
 }
 
 QString friendlyType(QMetaType type)
@@ -407,10 +442,8 @@ CallResult call(QObject *object, const QByteArray &name, QVariantList &args)
     bool nameKnown = false;
     int mostParameters = -1;
     int fewestParameters = std::numeric_limits<int>::max();
-    for (int i = base->methodCount(); i < mo->methodCount(); ++i) {
+    for (const int i : methodsNamed(mo, name)) {
         const QMetaMethod method = mo->method(i);
-        if (method.name() != name || method.methodType() != QMetaMethod::Method || method.access() != QMetaMethod::Public)
-            continue;
         nameKnown = true;
         mostParameters = qMax(mostParameters, method.parameterCount());
         fewestParameters = qMin(fewestParameters, method.parameterCount());
@@ -448,8 +481,9 @@ CallResult call(QObject *object, const QByteArray &name, QVariantList &args)
     std::vector<void *> pointers(std::size_t(count), nullptr);
     std::vector<void *> argv(std::size_t(count) + 1, nullptr);
     QList<Parameter> parameters;
+    const QList<QByteArray> parameterNames = chosen.parameterNames();
     for (int i = 0; i < count; ++i) {
-        const Parameter p = parameterOf(chosen, i);
+        const Parameter p = parameterOf(chosen, i, parameterNames);
         parameters.append(p);
         QString why;
         if (!p.type.isValid() || !convert(args.at(i), p.type, values[i], &why)) {
