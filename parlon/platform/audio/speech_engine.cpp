@@ -2,6 +2,8 @@
 #include "speech_engine.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QWaitCondition>
 #include <QPointer>
 #include <QSet>
 #include <QThread>
@@ -43,7 +45,7 @@ public:
             espeak_Terminate();
     }
 
-    int initialise(QStringList *languages)
+    int initialise()
     {
         m_sampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, PieceMs, nullptr, espeakINITIALIZE_DONT_EXIT);
         if (m_sampleRate <= 0) {
@@ -51,6 +53,13 @@ public:
             return 0;
         }
         espeak_SetSynthCallback(onSynthesised);
+        return m_sampleRate;
+    }
+
+    void listVoiceLanguages(QStringList *languages)
+    {
+        if (m_sampleRate <= 0)
+            return;
         // Each voice lists its languages as (priority byte, name, NUL)..., ended by a zero byte.
         QSet<QString> seen;
         for (const espeak_VOICE **voice = espeak_ListVoices(nullptr); voice && *voice; ++voice) {
@@ -64,7 +73,6 @@ public:
                 entry += qstrlen(entry) + 1;
             }
         }
-        return m_sampleRate;
     }
 
     void synthesize(quint64 id, const SpeechRequest &request, const std::shared_ptr<std::atomic_bool> &cancelled)
@@ -196,12 +204,25 @@ SpeechEngine::SpeechEngine()
     connect(m_worker, &SpeechWorker::samples, this, &SpeechEngine::onSamples, Qt::QueuedConnection);
     connect(m_worker, &SpeechWorker::done, this, &SpeechEngine::onDone, Qt::QueuedConnection);
     m_thread->start();
-    QStringList languages;
     int rate = 0;
     QMetaObject::invokeMethod(
-            m_worker, [&] { rate = m_worker->initialise(&languages); }, Qt::BlockingQueuedConnection);
+            m_worker, [&] { rate = m_worker->initialise(); }, Qt::BlockingQueuedConnection);
     m_sampleRate = rate;
-    m_voiceLanguages = languages;
+    // Reading every voice's description takes longer than starting the synthesiser and is
+    // needed only when a voice is chosen: it runs on the engine's thread while the program
+    // goes on starting, and a voice search waits for it.
+    if (m_sampleRate > 0) {
+        QMetaObject::invokeMethod(
+                m_worker,
+                [worker = m_worker, list = m_voiceList] {
+                    QStringList languages;
+                    worker->listVoiceLanguages(&languages);
+                    list->set(languages);
+                },
+                Qt::QueuedConnection);
+    } else {
+        m_voiceList->set({});
+    }
     if (!g_runningEngine) {
         g_runningEngine = this;
         qAddPostRoutine(stopRunningEngine);
@@ -220,6 +241,31 @@ void SpeechEngine::shutdown()
     m_thread->quit();
     m_thread->wait();
     m_sampleRate = 0;
+    // Stopped before the voices were read: nobody may wait for them any more.
+    m_voiceList->set({});
+}
+
+QStringList SpeechEngine::voiceLanguages() const
+{
+    return m_voiceList->get();
+}
+
+void SpeechEngine::VoiceList::set(const QStringList &languages)
+{
+    const QMutexLocker locked(&lock);
+    if (ready)
+        return; // the first answer holds
+    this->languages = languages;
+    ready = true;
+    readyNow.wakeAll();
+}
+
+QStringList SpeechEngine::VoiceList::get()
+{
+    QMutexLocker locked(&lock);
+    while (!ready)
+        readyNow.wait(&lock);
+    return languages;
 }
 
 QString SpeechEngine::voiceFor(const QString &languageCode) const
@@ -231,8 +277,9 @@ QString SpeechEngine::voiceFor(const QString &languageCode) const
             {u"jw"_s, u"jv"_s},     {u"tl"_s, u"fil"_s}, {u"no"_s, u"nb"_s},     {u"pt"_s, u"pt-br"_s},
     };
     const QStringList candidates = {aliases.value(code), code, code.section(u'-', 0, 0)};
+    const QStringList languages = voiceLanguages();
     for (const QString &candidate : candidates) {
-        if (!candidate.isEmpty() && m_voiceLanguages.contains(candidate))
+        if (!candidate.isEmpty() && languages.contains(candidate))
             return candidate;
     }
     return QString();

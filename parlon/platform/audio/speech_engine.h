@@ -4,8 +4,11 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
@@ -83,8 +86,9 @@ public:
     bool isAvailable() const { return m_sampleRate > 0; }
     // Mono signed 16-bit samples at this rate.
     int sampleRate() const { return m_sampleRate; }
-    // The voice languages the synthesiser has ("en", "sv", "cmn", ...), lower case.
-    QStringList voiceLanguages() const { return m_voiceLanguages; }
+    // The voice languages the synthesiser has ("en", "sv", "cmn", ...), lower case. They are
+    // read on the engine's thread after it started; the first call waits for them.
+    QStringList voiceLanguages() const;
     // The best voice language for a language code ("pt-BR" finds "pt-br" or "pt"; "zh-CN"
     // finds Mandarin); empty when there is none.
     QString voiceFor(const QString &languageCode) const;
@@ -102,7 +106,17 @@ private:
     QThread *m_thread = nullptr;
     SpeechWorker *m_worker = nullptr;
     int m_sampleRate = 0;
-    QStringList m_voiceLanguages;
+    // Filled once by the engine's thread (or emptied when it stops first).
+    struct VoiceList
+    {
+        void set(const QStringList &languages);
+        QStringList get();
+        QMutex lock;
+        QWaitCondition readyNow;
+        bool ready = false;
+        QStringList languages;
+    };
+    std::shared_ptr<VoiceList> m_voiceList = std::make_shared<VoiceList>();
     QHash<quint64, SpeechSynthesis *> m_jobs;
     QHash<quint64, std::shared_ptr<std::atomic_bool>> m_cancelFlags;
     quint64 m_nextId = 1;
