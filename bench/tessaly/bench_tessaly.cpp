@@ -1,8 +1,8 @@
 // The main window beside a bare Qt Widgets program, each measured in fresh processes of this
 // program, alternating, in one run:
-//   - start-up to the first paint: the main window (component created, menus built with
-//     flags, pickers filled) against a program that loads the same plugin and shows one
-//     empty window;
+//   - start-up to the first complete paint: the main window (component created, menus built
+//     with flags, pickers filled) against a program that loads the same plugin and shows one
+//     empty window; for reference, that program with the component created on its window;
 //   - resident memory after that first paint;
 //   - the longest stall of the event loop while a 1 MB translation is shown in the
 //     translation box, against a plain text editor given the same text at once.
@@ -40,17 +40,24 @@ long residentKilobytes()
     return -1;
 }
 
-// Reports the time of the window's first paint, once.
+// Reports the time the window's first paint is complete, once. The window's own paint event
+// comes first and its controls are painted after it in the same pass, so the time is taken
+// when that pass has returned to the event loop: the window is on screen with every control.
 class FirstPaint : public QObject
 {
 public:
     qint64 at = -1;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && at < 0)
-            at = sinceStart.elapsed();
+        if (event->type() == QEvent::Paint && !m_started) {
+            m_started = true;
+            QMetaObject::invokeMethod(this, [this] { at = sinceStart.elapsed(); }, Qt::QueuedConnection);
+        }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool m_started = false;
 };
 
 void waitFor(const std::function<bool()> &done, int limitMs = 20000)
@@ -140,9 +147,15 @@ int child(const QString &kind)
         std::fprintf(stderr, "%s\n", qPrintable(library.errorString()));
         return 1;
     }
-    if (kind == "bare"_L1) {
+    if (kind == "bare"_L1 || kind == "bare-component"_L1) {
         QWidget window;
         window.resize(724, 327);
+        // For reference only: the bare program with the component created on its window, to
+        // tell the component's own start-up from the main window's.
+        if (kind == "bare-component"_L1 && !library.create(&window)) {
+            std::fprintf(stderr, "%s\n", qPrintable(library.errorString()));
+            return 1;
+        }
         window.installEventFilter(&paint);
         window.show();
         waitFor([&] { return paint.at >= 0; });
@@ -211,12 +224,13 @@ int main(int argc, char *argv[])
     // Quiet: the component's members still missing are reported by every start-up.
     qputenv("QT_LOGGING_RULES", "parlon.hosting.calls=false");
 
-    QList<double> mainStart, mainMemory, bareStart, bareMemory, mainStall, bareStall;
-    runChild(u"bare"_s); // warms the file cache for both
+    QList<double> mainStart, mainMemory, bareStart, bareMemory, mainStall, bareStall, componentStart;
+    runChild(u"main"_s); // warms the file cache for all
     for (int i = 0; i < rounds; ++i) {
         const QList<double> m = runChild(u"main"_s);
         const QList<double> b = runChild(u"bare"_s);
-        if (m.size() < 2 || b.size() < 2) {
+        const QList<double> c = runChild(u"bare-component"_s);
+        if (m.size() < 2 || b.size() < 2 || c.size() < 2) {
             std::fprintf(stderr, "a child failed\n");
             return 1;
         }
@@ -224,6 +238,7 @@ int main(int argc, char *argv[])
         mainMemory << m.at(1);
         bareStart << b.at(0);
         bareMemory << b.at(1);
+        componentStart << c.at(0);
     }
     for (int i = 0; i < std::max(3, rounds / 2); ++i) {
         mainStall << runChild(u"stall-main"_s).value(0, -1);
@@ -235,6 +250,7 @@ int main(int argc, char *argv[])
     const double bx = *std::max_element(bareStall.begin(), bareStall.end());
     std::printf("rounds: %d (medians; stalls: the worst of %lld runs)\n", rounds, qlonglong(mainStall.size()));
     std::printf("start-up to first paint: main window %.0f ms, bare program %.0f ms, ratio %.2f (target <= 2)\n", ms, bs, ms / bs);
+    std::printf("  for reference: the bare program with the component created on its window %.0f ms\n", median(componentStart));
     std::printf("resident memory after start-up: main window %.0f KB, bare program %.0f KB, ratio %.2f (target <= 2)\n", mm, bm, mm / bm);
     std::printf("longest event-loop stall showing 1 MB: translation box %.0f ms, plain editor at once %.0f ms, ratio %.2f (target < 100 ms)\n",
                 mx, bx, bx > 0 ? mx / bx : 0.0);

@@ -13,14 +13,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -47,15 +50,42 @@ constexpr PanelRow totalsPanel[] = {
     {9, 2, "Word/Chr:"}, {8, 3, "Avg Chr/Sec:"}, {11, 4, "Sent:"}, {12, 5, "Received:"},
 };
 
+// The desktop's fonts and the picture decoders are made ready the first time a program needs
+// them, which takes a while. A helper thread makes them ready while the component starts
+// (it keeps the window's thread waiting for its speech engine), so that the window's
+// controls and pictures find them ready. Both may be used from any thread.
+class StartUpWarmer
+{
+public:
+    StartUpWarmer()
+        : m_thread(QThread::create([] {
+            QFontDatabase::families();
+            QImageReader::supportedImageFormats();
+        }))
+    {
+        m_thread->setObjectName(u"start-up warmer"_s);
+        m_thread->start();
+    }
+    ~StartUpWarmer() { m_thread->wait(); }
+    StartUpWarmer(const StartUpWarmer &) = delete;
+    StartUpWarmer &operator=(const StartUpWarmer &) = delete;
+
+private:
+    std::unique_ptr<QThread> m_thread;
+};
+
 } // namespace
 
 frmU::frmU(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(u"frmU"_s);
+    const StartUpWarmer warmer;
     m_library = std::make_unique<ComponentLibrary>(u"Parlon.Kiv"_s);
-    createControls();
+    // The component first: the controls are made while nothing else waits. It joins the
+    // window's client area when the layout places it, after the controls, as before.
     m_kiv = ComponentHandle::placeOn(this, *m_library, &m_error);
+    createControls();
     m_component = qobject_cast<QWidget *>(m_kiv->component());
     if (!m_component)
         return;

@@ -75,16 +75,27 @@ bool ucComboBoxEx::AddItem(const QString &text, int indexInsertBefore, int iconI
 {
     const int at = indexInsertBefore < 0 || indexInsertBefore > count() ? count() : indexInsertBefore;
     const int before = count();
-    insertItem(at, text);
-    if (count() != before + 1)
-        return false;
-    setItemData(at, iconIndex, IconIndexRole);
-    setItemData(at, iconIndexSelected < 0 ? iconIndex : iconIndexSelected, IconIndexSelectedRole);
-    setItemData(at, itemData, ItemDataRole);
-    setItemData(at, qMax(0, indent), IndentRole);
+    const int selectedIcon = iconIndexSelected < 0 ? iconIndex : iconIndexSelected;
+    // The item enters the list with all its values: a list of a hundred languages is filled
+    // with one change of the list per item instead of six.
+    auto *item = new QStandardItem(text);
+    item->setData(iconIndex, IconIndexRole);
+    item->setData(selectedIcon, IconIndexSelectedRole);
+    item->setData(itemData, ItemDataRole);
+    item->setData(qMax(0, indent), IndentRole);
     if (m_images)
-        setItemIcon(at, QIcon(m_images->image(ItemIconIndexSelected(at))));
-    return true;
+        item->setIcon(QIcon(m_images->image(selectedIcon)));
+    if (auto *items = qobject_cast<QStandardItemModel *>(model())) {
+        items->insertRow(at, item);
+    } else {
+        insertItem(at, item->icon(), text);
+        if (count() == before + 1) {
+            for (const int role : {int(IconIndexRole), int(IconIndexSelectedRole), int(ItemDataRole), int(IndentRole)})
+                setItemData(at, item->data(role), role);
+        }
+        delete item;
+    }
+    return count() == before + 1;
 }
 
 void ucComboBoxEx::Clear()

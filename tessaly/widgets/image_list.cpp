@@ -50,25 +50,24 @@ bool cImageList::CreateFromHandle(int depth, int sizeX, int sizeY, const QPixmap
     destroyList();
     if (strip.isNull() || sizeX <= 0 || sizeY <= 0 || depth < 1 || depth > 32 || strip.width() < sizeX)
         return false;
-    const QColor transparent = InterfaceColor::toQColor(transparentColor);
+    // Compared as RGB without alpha: the strip's pixels are opaque whatever their format.
+    const QRgb transparent = InterfaceColor::toQColor(transparentColor).rgb() & 0x00FFFFFFu;
     const QImage source = strip.toImage().convertToFormat(QImage::Format_ARGB32);
     const int cells = source.width() / sizeX;
+    const int rows = qMin(sizeY, source.height());
     m_images.reserve(cells);
     for (int i = 0; i < cells; ++i) {
         QImage cell(sizeX, sizeY, QImage::Format_ARGB32);
         cell.fill(Qt::transparent);
-        const QImage piece = source.copy(i * sizeX, 0, sizeX, qMin(sizeY, source.height()));
-        for (int y = 0; y < piece.height(); ++y) {
-            const QRgb *from = reinterpret_cast<const QRgb *>(piece.constScanLine(y));
+        for (int y = 0; y < rows; ++y) {
+            const QRgb *from = reinterpret_cast<const QRgb *>(source.constScanLine(y)) + i * sizeX;
             QRgb *to = reinterpret_cast<QRgb *>(cell.scanLine(y));
-            for (int x = 0; x < piece.width(); ++x) {
+            for (int x = 0; x < sizeX; ++x) {
                 const QRgb pixel = from[x];
-                const bool isTransparent = qRed(pixel) == transparent.red() && qGreen(pixel) == transparent.green()
-                                           && qBlue(pixel) == transparent.blue();
-                to[x] = isTransparent ? qRgba(0, 0, 0, 0) : (pixel | 0xFF000000u);
+                to[x] = (pixel & 0x00FFFFFFu) == transparent ? qRgba(0, 0, 0, 0) : (pixel | 0xFF000000u);
             }
         }
-        m_images.append(QPixmap::fromImage(cell));
+        m_images.append(QPixmap::fromImage(std::move(cell)));
     }
     m_size = QSize(sizeX, sizeY);
     m_handle = nextHandle();
