@@ -60,12 +60,16 @@ private:
     bool m_started = false;
 };
 
+// Runs the event loop until done() holds, as a program waits: asleep between events (a
+// loop that polls would take a processor from the threads the program starts).
 void waitFor(const std::function<bool()> &done, int limitMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake; // an event at least every few milliseconds, so that the limit is seen
+    wake.start(5);
     while (!done() && timer.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // A translation of about a megabyte: subtitle-like rows of accented text.
