@@ -2,6 +2,7 @@
 #include "component_pictures.h"
 
 #include <QHash>
+#include <QImageReader>
 
 using namespace Qt::StringLiterals;
 
@@ -13,7 +14,11 @@ QImage picture(int id)
     static QHash<int, QImage> decoded;
     if (const auto it = decoded.constFind(id); it != decoded.constEnd())
         return *it;
-    QImage image(u":/parlon/pictures/%1.png"_s.arg(id));
+    // The resources are PNG pictures: read as such, without asking every picture decoder
+    // of the system whether it knows the file first.
+    QImageReader reader(u":/parlon/pictures/%1.png"_s.arg(id), "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
     if (!image.isNull())
         image = image.convertToFormat(QImage::Format_RGB32);
     decoded.insert(id, image);
