@@ -51,6 +51,13 @@ private:
     std::optional<QList<double>> numbers(const QStringList &words, int from, int count);
     // True when the drawing has count words (its name included); says so otherwise.
     bool needs(const QStringList &words, qsizetype count);
+    // A drawing of count numbers and a colour; nothing (said why) when its words are not that.
+    struct Values
+    {
+        QList<double> numbers;
+        QColor colour;
+    };
+    std::optional<Values> valuesAndColour(const QStringList &words, int count);
     static QPainter &smooth(QPainter &painter);
     bool bands(const QStringList &words, Qt::Orientation orientation);
     // One drawing line of the current picture, by its first word.
@@ -188,6 +195,17 @@ std::optional<QList<double>> Painter::numbers(const QStringList &words, int from
     return values;
 }
 
+std::optional<Painter::Values> Painter::valuesAndColour(const QStringList &words, int count)
+{
+    if (!needs(words, count + 2))
+        return std::nullopt;
+    std::optional<QList<double>> values = numbers(words, 1, count);
+    const std::optional<QColor> c = values ? colour(words[count + 1]) : std::nullopt;
+    if (!c)
+        return std::nullopt;
+    return Values{*values, *c};
+}
+
 QPainter &Painter::smooth(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -246,20 +264,18 @@ bool Painter::verticalBands(const QStringList &words)
 // horizontal one H high at Y, both across the whole picture.
 bool Painter::rectangles(const QStringList &words)
 {
-    if (!needs(words, 6))
+    const std::optional<Values> given = valuesAndColour(words, 4);
+    if (!given)
         return false;
-    const auto v = numbers(words, 1, 4);
-    const auto c = v ? colour(words[5]) : std::nullopt;
-    if (!c)
-        return false;
+    const QList<double> &v = given->numbers;
     const QSize size = m_picture->size;
     QPainter painter(&m_picture->image);
     const auto whole = [](double d) { return int(std::lround(d)); };
     if (words[0] == "rect"_L1) {
-        painter.fillRect(QRect(whole((*v)[0]), whole((*v)[1]), whole((*v)[2]), whole((*v)[3])), *c);
+        painter.fillRect(QRect(whole(v[0]), whole(v[1]), whole(v[2]), whole(v[3])), given->colour);
     } else {
-        painter.fillRect(QRect(whole((*v)[0]), 0, whole((*v)[2]), size.height()), *c);
-        painter.fillRect(QRect(0, whole((*v)[1]), size.width(), whole((*v)[3])), *c);
+        painter.fillRect(QRect(whole(v[0]), 0, whole(v[2]), size.height()), given->colour);
+        painter.fillRect(QRect(0, whole(v[1]), size.width(), whole(v[3])), given->colour);
     }
     return true;
 }
@@ -267,21 +283,17 @@ bool Painter::rectangles(const QStringList &words)
 // "dot X Y COLOUR" sets one pixel; "plus X Y COLOUR" that pixel and its four neighbours.
 bool Painter::pixels(const QStringList &words)
 {
-    if (!needs(words, 4))
-        return false;
-    const auto x = number(words[1]);
-    const auto y = x ? number(words[2]) : std::nullopt;
-    const auto c = y ? colour(words[3]) : std::nullopt;
-    if (!c)
+    const std::optional<Values> given = valuesAndColour(words, 2);
+    if (!given)
         return false;
     QImage &image = m_picture->image;
-    const QPoint centre(int(std::floor(*x)), int(std::floor(*y)));
+    const QPoint centre(int(std::floor(given->numbers[0])), int(std::floor(given->numbers[1])));
     QList<QPoint> pixels{centre};
     if (words[0] == "plus"_L1)
         pixels << centre + QPoint(1, 0) << centre - QPoint(1, 0) << centre + QPoint(0, 1) << centre - QPoint(0, 1);
     for (const QPoint &p : pixels)
         if (image.rect().contains(p))
-            image.setPixelColor(p, *c);
+            image.setPixelColor(p, given->colour);
     return true;
 }
 
@@ -361,15 +373,12 @@ bool Painter::saltire(const QStringList &words)
 // "disc X Y R COLOUR", and "star X Y R COLOUR": a five-pointed star with its points on that circle.
 bool Painter::roundShape(const QStringList &words)
 {
-    if (!needs(words, 5))
+    const std::optional<Values> given = valuesAndColour(words, 3);
+    if (!given)
         return false;
-    const auto v = numbers(words, 1, 3);
-    const auto c = v ? colour(words[4]) : std::nullopt;
-    if (!c)
-        return false;
-    const double x = (*v)[0], y = (*v)[1], r = (*v)[2];
+    const double x = given->numbers[0], y = given->numbers[1], r = given->numbers[2];
     QPainter painter(&m_picture->image);
-    smooth(painter).setBrush(*c);
+    smooth(painter).setBrush(given->colour);
     if (words[0] == "disc"_L1) {
         painter.drawEllipse(QPointF(x, y), r, r);
         return true;
@@ -386,31 +395,26 @@ bool Painter::roundShape(const QStringList &words)
 
 bool Painter::ellipse(const QStringList &words)
 {
-    if (!needs(words, 6))
+    const std::optional<Values> given = valuesAndColour(words, 4);
+    if (!given)
         return false;
-    const auto v = numbers(words, 1, 4);
-    const auto c = v ? colour(words[5]) : std::nullopt;
-    if (!c)
-        return false;
+    const QList<double> &v = given->numbers;
     QPainter painter(&m_picture->image);
-    smooth(painter).setBrush(*c);
-    painter.drawEllipse(QPointF((*v)[0], (*v)[1]), (*v)[2], (*v)[3]);
+    smooth(painter).setBrush(given->colour);
+    painter.drawEllipse(QPointF(v[0], v[1]), v[2], v[3]);
     return true;
 }
 
 // "pie X Y R START SPAN COLOUR", the angles in degrees.
 bool Painter::pie(const QStringList &words)
 {
-    if (!needs(words, 7))
+    const std::optional<Values> given = valuesAndColour(words, 5);
+    if (!given)
         return false;
-    const auto v = numbers(words, 1, 5);
-    const auto c = v ? colour(words[6]) : std::nullopt;
-    if (!c)
-        return false;
+    const QList<double> &v = given->numbers;
     QPainter painter(&m_picture->image);
-    smooth(painter).setBrush(*c);
-    const double x = (*v)[0], y = (*v)[1], r = (*v)[2];
-    painter.drawPie(QRectF(x - r, y - r, 2 * r, 2 * r), int((*v)[3] * 16), int((*v)[4] * 16));
+    smooth(painter).setBrush(given->colour);
+    painter.drawPie(QRectF(v[0] - v[2], v[1] - v[2], 2 * v[2], 2 * v[2]), int(v[3] * 16), int(v[4] * 16));
     return true;
 }
 
