@@ -76,52 +76,18 @@ bool InterfaceLanguage::translate(const QVariant &language, bool evenWhenCurrent
         return false;
     }
 
-    const auto fail = [&](int number, const QString &description) {
-        const QString message = "Error number "_L1 + QString::number(number) + " TranslateInterface("_L1
-                + language.toString() + "): "_L1 + description;
-        raiseDone(message, false);
-        d.showMessage(message, MessageBoxStyle::IconCritical);
-        return false;
-    };
-
-    // The language's file, when there is one.
     const QString file = d.state().pathKiv + englishName + ".kiv"_L1;
-    QString text;
-    bool fromFile = false;
-    if (d.fileExists(file)) {
-        text = d.loadTextFile(file).value_or(QString());
-        fromFile = !text.isEmpty();
-    }
-
-    LanguageFile::Reading reading;
-    for (;;) {
-        if (!fromFile) {
-            const std::optional<QString> source = sourceIn(code, targetName);
-            if (!source)
-                return false; // a job that fails leaves the interface as it is
-            text = *source;
-        }
-        reading = LanguageFile::read(text, fromFile, englishTexts, catalogueEnglishNames());
-        if (reading.outcome == LanguageFile::Reading::Outcome::Read)
-            break;
-        if (!fromFile)
-            return fail(EINVAL, SystemError::text(EINVAL));
-        // An old or damaged file is kept as a backup and the language is built anew.
-        const QString backup = d.fileDoBackup(file, false, QString(), nullptr, false);
-        d.raiseSendingInfo(d.interfaceText(InterfaceText::TheLanguageFile) + " '"_L1 + file + "' "_L1 + d.interfaceText(InterfaceText::LanguageFileBackedUp) + " '"_L1 + backup + "'."_L1, true);
-        d.showMessage(d.interfaceText(InterfaceText::TheLanguageFile) + ":\n"_L1 + file + u'\n' + d.interfaceText(InterfaceText::LanguageFileBackedUp) + ":\n"_L1 + backup,
-                    MessageBoxStyle::IconWarning);
-        fromFile = false;
-    }
-
-    adopt(reading, code);
+    const std::optional<LanguageFile::Reading> reading = readLanguage(language, file, code, targetName);
+    if (!reading)
+        return false;
+    adopt(*reading, code);
     const QString displayName = targetRow ? m_catalogue.row(targetRow).interfaceName : code;
 
     // A text that did not come from a sound file is written as the language's file.
     QString verb = d.interfaceText(InterfaceText::InterfaceChangedTo);
-    if (!reading.fromFile) {
-        if (!d.saveTextFile(file, reading.content, true))
-            return fail(SystemError::last() ? SystemError::last() : EIO, d.state().errorText);
+    if (!reading->fromFile) {
+        if (!d.saveTextFile(file, reading->content, true))
+            return failed(language, SystemError::last() ? SystemError::last() : EIO, d.state().errorText);
         verb = d.interfaceText(InterfaceText::InterfaceTranslatedInto);
     }
 
@@ -129,6 +95,48 @@ bool InterfaceLanguage::translate(const QVariant &language, bool evenWhenCurrent
     d.interfaceLanguageChanged();
     raiseDone(d.interfaceText(InterfaceText::Done) + " Kiv "_L1 + verb + u' ' + displayName, true);
     return true;
+}
+
+std::optional<LanguageFile::Reading> InterfaceLanguage::readLanguage(const QVariant &language, const QString &file,
+                                                                    const QString &code, const QString &targetName)
+{
+    // The language's file, when there is one.
+    QString text;
+    bool fromFile = false;
+    if (d.fileExists(file)) {
+        text = d.loadTextFile(file).value_or(QString());
+        fromFile = !text.isEmpty();
+    }
+    for (;;) {
+        if (!fromFile) {
+            const std::optional<QString> source = sourceIn(code, targetName);
+            if (!source)
+                return std::nullopt; // a job that fails leaves the interface as it is
+            text = *source;
+        }
+        LanguageFile::Reading reading = LanguageFile::read(text, fromFile, englishTexts, catalogueEnglishNames());
+        if (reading.outcome == LanguageFile::Reading::Outcome::Read)
+            return reading;
+        if (!fromFile) {
+            failed(language, EINVAL, SystemError::text(EINVAL));
+            return std::nullopt;
+        }
+        // An old or damaged file is kept as a backup and the language is built anew.
+        const QString backup = d.fileDoBackup(file, false, QString(), nullptr, false);
+        d.raiseSendingInfo(d.interfaceText(InterfaceText::TheLanguageFile) + " '"_L1 + file + "' "_L1 + d.interfaceText(InterfaceText::LanguageFileBackedUp) + " '"_L1 + backup + "'."_L1, true);
+        d.showMessage(d.interfaceText(InterfaceText::TheLanguageFile) + ":\n"_L1 + file + u'\n' + d.interfaceText(InterfaceText::LanguageFileBackedUp) + ":\n"_L1 + backup,
+                    MessageBoxStyle::IconWarning);
+        fromFile = false;
+    }
+}
+
+bool InterfaceLanguage::failed(const QVariant &language, int number, const QString &description)
+{
+    const QString message = "Error number "_L1 + QString::number(number) + " TranslateInterface("_L1
+            + language.toString() + "): "_L1 + description;
+    raiseDone(message, false);
+    d.showMessage(message, MessageBoxStyle::IconCritical);
+    return false;
 }
 
 std::optional<QString> InterfaceLanguage::sourceIn(const QString &code, const QString &targetName)

@@ -75,6 +75,12 @@ public:
     bool consentGiven = false;
 
 private:
+    // The texts of a language: from its file when that is sound, otherwise made anew (a damaged
+    // or old file is first kept as a backup); nothing when that failed, after saying so.
+    std::optional<LanguageFile::Reading> readLanguage(const QVariant &language, const QString &file,
+                                                      const QString &code, const QString &targetName);
+    // Reports a failed switch to language as the error number and its description; false.
+    bool failed(const QVariant &language, int number, const QString &description);
     // The interface texts of a language without a usable file: the English source, or the
     // source translated by one job; nothing when the job failed or the component went away.
     std::optional<QString> sourceIn(const QString &code, const QString &targetName);
