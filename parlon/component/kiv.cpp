@@ -4,7 +4,6 @@
 #include "member_error.h"
 
 #include "captions/captions.h"
-#include "core/string_table.h"
 #include "downloads/download_queue.h"
 #include "localisation/form_translation.h"
 #include "platform/handle_registry.h"
@@ -90,16 +89,9 @@ std::optional<QString> KivPrivate::createFormTranslationCache()
 
 std::optional<QString> KivPrivate::createEnglishTexts()
 {
-    englishTexts.clear();
-    for (int i = 0; i < StringTable::InterfaceTextCount; ++i) {
-        const std::optional<QString> text = StringTable::text(StringTable::FirstInterfaceText + i);
-        if (!text)
-            return u"Resource %1 not found."_s.arg(StringTable::FirstInterfaceText + i);
-        englishTexts.append(*text);
-    }
+    if (std::optional<QString> failure = interfaceLanguage.loadEnglishTexts())
+        return failure;
     translation.maxUri = 2048;
-    // The source of every language file starts with the English texts...
-    interfaceSource = englishTexts.join("\r\n"_L1) + "\r\n"_L1;
     return {};
 }
 
@@ -110,8 +102,7 @@ std::optional<QString> KivPrivate::createLanguages()
     systemLanguageName = SystemInformation::userLanguageName();
     if (!catalogue.load(systemLanguageName))
         return u"The language table could not be read."_s;
-    // ... and it ends with the English names of the languages.
-    interfaceSource += catalogueEnglishNames().join("\r\n"_L1);
+    interfaceLanguage.addLanguageNamesToSource();
     return {};
 }
 
@@ -119,10 +110,7 @@ std::optional<QString> KivPrivate::createEnglishInterface()
 {
     configuration = Configuration::load();
     pathKiv = configuration.installationFolder + "Kiv/"_L1;
-    interfaceTexts = englishTexts;
-    interfaceCode = u"en"_s;
-    catalogue.buildLists(true);
-    catalogue.buildLists(false);
+    interfaceLanguage.useEnglish();
     buildDefaultFileFilter();
     return {};
 }
@@ -142,10 +130,8 @@ std::optional<QString> KivPrivate::createWorkingFolder()
 std::optional<QString> KivPrivate::createEnglishLanguageFile()
 {
     // Read, or written from the source when it is missing or damaged.
-    languageFile = pathKiv + "English.kiv"_L1;
-    startingUp = true;
-    translateInterface(u"en"_s);
-    startingUp = false;
+    interfaceLanguage.languageFile = pathKiv + "English.kiv"_L1;
+    interfaceLanguage.translate(u"en"_s, true);
     return {};
 }
 
@@ -153,7 +139,7 @@ std::optional<QString> KivPrivate::createListsAndConsent()
 {
     captions().createFlagCache();
     downloadQueue().createRecords(100);
-    readConsentRecord();
+    interfaceLanguage.readConsentRecord();
     downloadQueue().setInitialMax(100);
     captions().clearMenuCaptionTable();
     translation.googleVersion = u"1.0"_s;
@@ -162,8 +148,7 @@ std::optional<QString> KivPrivate::createListsAndConsent()
 
 void KivPrivate::destroy()
 {
-    englishTexts.clear();
-    interfaceTexts.clear();
+    interfaceLanguage.clear();
     downloads.reset(); // the records, and the data of their reads
     speech.reset();    // stops any speech and releases the voice
     formTranslationsState.reset();
@@ -299,7 +284,7 @@ void Kiv::setSilentMode(bool value) { d->silentMode = value; }
 short Kiv::maxUri() const { return d->translation.maxUri; }
 void Kiv::setMaxUri(short value) { d->translation.maxUri = qMax<short>(value, 100); }
 QString Kiv::pathKiv() const { return d->pathKiv; }
-QString Kiv::interfaceCode() const { return d->interfaceCode; }
+QString Kiv::interfaceCode() const { return d->interfaceLanguage.interfaceCode; }
 
 int Kiv::windowHandle32()
 {

@@ -41,7 +41,7 @@ public:
 
     std::optional<QString> loadTextFile(const QString &path) override
     {
-        return d.fileLoad(path, Kiv::Utf8);
+        return d.files.load(path, Kiv::Utf8);
     }
 
     QString translate(const QString &text, const QString &toCode, const QString &caption) override

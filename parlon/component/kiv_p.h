@@ -9,10 +9,12 @@
 #include "core/component_services.h"
 #include "core/configuration.h"
 #include "core/language_catalogue.h"
+#include "core/language_resolver.h"
 #include "downloads/download_host.h"
 #include "downloads/download_record.h"
-#include "localisation/language_file.h"
+#include "localisation/interface_language.h"
 #include "speech/speech_host.h"
+#include "text/text_files.h"
 #include "translation/translation_host.h"
 
 #include <QElapsedTimer>
@@ -29,7 +31,6 @@ namespace Parlon {
 
 class Captions;
 class DownloadQueue;
-struct DetectionReport;
 class FormTranslations;
 class SpeechState;
 
@@ -38,7 +39,8 @@ class SpeechState;
 class KivPrivate final : public ComponentState,
                          public DownloadHost,
                          public TranslationHost,
-                         public SpeechHost
+                         public SpeechHost,
+                         public InterfaceLanguageHost
 {
 public:
     explicit KivPrivate(Kiv *component);
@@ -69,21 +71,29 @@ public:
     void raiseWhileTranslating(short percentDone, const QString &info, int characters, int charactersTotal,
                                int bytesSent, int bytesReceived, int charactersPerSecond, int milliseconds,
                                const QString &detectedLanguage, const QString &detectedLanguageTo) override;
-    void raiseSendingInfo(const QString &info, bool isError);
+    void raiseSendingInfo(const QString &info, bool isError) override;
     // Fails the member being called with an error the caller sees (an automation error).
     void raiseError(int code, const QString &description);
     // Asks the host window to repaint and lets pending events run.
     void refreshHost();
 
     // ---- Languages ----
-    enum class Role { To, From };
-    QString resolveLanguage(const QVariant &value, Role role, QString &englishName, qint16 &index);
-    QString getLanguageName(const QVariant &value, bool wantCode, bool systemLabel, bool unknownLabel) override;
-    QString interfaceText(int n) const override { return interfaceTexts.value(n); }
+    // Every language argument is resolved by the one resolver (parlon/core).
+    using Role = LanguageResolver::Role;
+    QString resolveLanguage(const QVariant &value, Role role, QString &englishName, qint16 &index)
+    {
+        return languages.resolve(value, role, englishName, index);
+    }
+    QString getLanguageName(const QVariant &value, bool wantCode, bool systemLabel, bool unknownLabel) override
+    {
+        return languages.name(value, wantCode, systemLabel, unknownLabel);
+    }
+    QString interfaceText(int n) const override { return interfaceLanguage.interfaceTexts.value(n); }
+    // The English text of an interface text number, whatever the interface language.
+    QString englishText(int n) const { return interfaceLanguage.englishTexts.value(n); }
 
-    // ---- Files ----
     // Creates one folder (its parent must exist); shows the system's text on failure.
-    bool makeDir(const QString &path) override;
+    bool makeDir(const QString &path) override { return files.makeDir(path); }
 
     // ---- What the subsystems ask of the component ----
     ComponentState &state() override { return *this; }
@@ -92,25 +102,23 @@ public:
     bool translationRunning() const override { return translation.isTranslating; }
     QString chooseSaveFile(const QString &title, const QString &folder, const QString &defaultName,
                            const QString &defaultExtension) override;
-    std::optional<QString> loadAnswerFile(const QString &file) override { return fileLoad(file); }
-    bool consentGiven() const override { return haveAcceptGoogleTerms; }
+    std::optional<QString> loadAnswerFile(const QString &file) override { return files.load(file); }
+    bool consentGiven() const override { return interfaceLanguage.consentGiven; }
     void openTermsPage() override;
     void recordConsent() override;
 
     Kiv *q;
 
     // Shell state
-    bool startingUp = false;
     QTimer *tmr = nullptr;
 
     // Languages
     QString systemLanguageName;
     LanguageCatalogue catalogue;
+    LanguageResolver languages{*this, catalogue};
 
-    // Interface texts
-    QStringList englishTexts;
-    QStringList interfaceTexts;
-    QString interfaceCode;
+    // The interface texts and language files (parlon/localisation).
+    InterfaceLanguage interfaceLanguage{*this, catalogue, languages};
 
     // ---- Translation ----
     // The translation engine's state: the running job, how a cancel reaches it, the settings
@@ -137,33 +145,19 @@ public:
     void waitForEvents() override;
 
     // ---- Detection and web pages ----
-    // DetectLanguage: the code of the language of a text (empty when not found), with the
-    // reliability and the confidence when asked for; raises WhileTranslating and TranslationDone.
+    // DetectLanguage and GetTextFromURL, by a LanguageDetector (parlon/translation) over the
+    // download list.
     QString detectLanguage(const QString &text, bool showMessageBox, bool *reliable = nullptr,
                            QVariant *confidence = nullptr) override;
-    // The steps of a detection: the request for a text's sample, whose answer comes back
-    // (nothing when it ended without one, the report saying why), and the reading of it.
-    std::optional<QString> sendDetection(const QString &text, DetectionReport &report);
-    void readDetection(const QString &answer, DetectionReport &report, bool *reliable, QVariant *confidence);
-    // GetTextFromURL: the resource at url read as UTF-8, through the download queue.
     QString getTextFromURL(const QString &url);
 
-    // ---- Interface texts and translation ----
-    QString interfaceSource;   // the English source of a language file (209 lines, CR LF between)
-    QString languageFile;      // the language file last read or written
-    bool haveAcceptGoogleTerms = false;
-    // Switches the interface language (the member TranslateInterface); see kiv_localisation.cpp.
-    bool translateInterface(const QVariant &language);
-    // The interface texts of a language without a usable file: the English source, or the
-    // source translated by one job; nothing when the job failed or the component went away.
-    std::optional<QString> interfaceSourceIn(const QString &code, const QString &targetName);
-    // The texts read take over: the interface texts, the languages' interface names, the lists.
-    void adoptInterfaceTexts(const LanguageFile::Reading &reading, const QString &code);
-    // The consent record's file, and reading it at creation (an invalid record is deleted).
-    QString consentRecordFile();
-    void readConsentRecord();
-    void writeConsentRecord(bool accepted);
-    QStringList catalogueEnglishNames() const; // rows 1..107
+    // ---- What interface translation asks of the component ----
+    std::optional<QString> loadTextFile(const QString &file) override;
+    bool saveTextFile(const QString &file, const QString &text, bool createBackupIfExists) override;
+    QString translateText(const QString &text, const QString &toCode, const QString &fromCode,
+                          const QString &caption, bool *succeeded) override;
+    QString userName() override;
+    void interfaceLanguageChanged() override;
 
     // ---- Downloads ----
     // The download list (parlon/downloads), also the translation engine's transport: a
@@ -234,30 +228,16 @@ public:
     std::optional<QString> convA2W(const QByteArray &bytes, int codePage = -1, int flags = 0) const;
 
     // ---- Files ----
-    // The text of a file in a charset (Kiv::Charsets, default UTF-8, whose byte-order mark is
-    // dropped); on failure nothing, with the load error in errorText and shown unless translating.
-    std::optional<QString> fileLoad(const QString &file, int charset = Kiv::Utf8);
-    // Saves text as a new file (UTF-8 with a byte-order mark by default); an existing file is
-    // moved to a numbered backup, or replaced after asking, as the options say. The old
-    // content is never lost: the new one is written beside it first. False on failure or Cancel.
-    bool fileSave(const QString &file, const QString &text, int charset = Kiv::Utf8,
-                  bool noPromptIfExists = true, bool createBackupIfExists = true);
-    // Renames file to "file [Backup n].ext" (ext: the last three characters when empty) and
-    // returns that name; on failure an empty string after showing the error, or in silent mode
-    // (showMsgBox false) the error text. succeeded tells which. keepOriginal makes the backup a
-    // second link to the file (or a copy) instead, so that file stays where it is.
-    QString fileDoBackup(const QString &file, bool showMsgBox = false, const QString &extension = {},
-                         bool *succeeded = nullptr, bool keepOriginal = false) override;
-    // An existing regular file; an existing directory.
-    bool fileExists(const QString &file) const override;
-    bool folderExists(const QString &folder) const override;
-    // False for names of 260 characters or more and names holding \ * ? < > | ' or ".
-    bool fileNameValid(const QString &name) const override;
-    // A whole file's bytes; nothing for an empty or unreadable file. No message.
-    std::optional<QByteArray> byteArrayRead(const QString &file) const;
-    // Replaces the file with exactly these bytes (never half-written); false when empty or
-    // failed. No message.
-    bool byteArrayWrite(const QString &file, const QByteArray &bytes) const;
+    // The component's files (parlon/text); the routines the subsystems ask for forward to it.
+    TextFiles files{*this};
+    QString fileDoBackup(const QString &file, bool showMsgBox, const QString &extension, bool *succeeded,
+                         bool keepOriginal) override
+    {
+        return files.backup(file, showMsgBox, extension, succeeded, keepOriginal);
+    }
+    bool fileExists(const QString &file) const override { return files.fileExists(file); }
+    bool folderExists(const QString &folder) const override { return files.folderExists(folder); }
+    bool fileNameValid(const QString &name) const override { return files.fileNameValid(name); }
 
     // ---- Text output ----
     // Saves text as an HTML page in UTF-8 (an existing file goes to a numbered backup).

@@ -42,7 +42,7 @@ bool KivPrivate::textW2HTML(const QString &text, const QString &toFile, const QS
             ? title
             : interfaceText(InterfaceText::Translated) + u' ' + interfaceText(InterfaceText::By) + u' ' + ComponentTitle + u' '
                     + generalDateTime(QDateTime::currentDateTime());
-    return fileSave(toFile, TextFormat::htmlPage(text, pageTitle, fontName, fontSize, rightToLeft), Kiv::Utf8,
+    return files.save(toFile, TextFormat::htmlPage(text, pageTitle, fontName, fontSize, rightToLeft), Kiv::Utf8,
                     true, true);
 }
 

@@ -158,9 +158,9 @@ QString KivPrivate::readAnswerField(const QString &answer, int field, const QStr
 
     const QPointer<Kiv> alive(q);
     const QString details = readField(answer, AnswerField::ResponseDetails);
-    switch (classifyMissingTranslation(details, englishTexts.value(T::InvalidPair),
-                                       englishTexts.value(T::NotReliablyDetected),
-                                       englishTexts.value(T::SuspectedAbuse))) {
+    switch (classifyMissingTranslation(details, englishText(T::InvalidPair),
+                                       englishText(T::NotReliablyDetected),
+                                       englishText(T::SuspectedAbuse))) {
     case MissingTranslation::InvalidLanguagePair: {
         const QString from = getLanguageName(fromCode, false, false, false);
         const QString to = alive ? getLanguageName(toCode, false, true, false) : QString();

@@ -48,6 +48,16 @@ public:
     // The component object: a QPointer to it tells whether the component still exists after
     // a routine that lets events run.
     virtual QObject *lifetime() = 0;
+    // True while a translation runs: errors are then stored rather than shown, and languages
+    // the service returns are reported differently from languages a caller gave.
+    virtual bool translationRunning() const = 0;
+
+    // The component's events, raised for the subsystems: SendingInfo, and TranslationDone
+    // at the end of a translation, detection or interface switch.
+    virtual void raiseSendingInfo(const QString &info, bool isError) = 0;
+    virtual void raiseTranslationDone(short percentDone, const QString &info, bool noError, int chars, int words,
+                                      int bytesSent, int bytesReceived, int charsPerSecond, int milliseconds,
+                                      const QString &detectedLanguage) = 0;
 
 protected:
     ComponentServices() = default;

@@ -3,6 +3,7 @@
 // command line's options and help, and what becomes of bad input and failed output.
 
 #include "local_service.h"
+#include "program_run.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -24,12 +25,7 @@
 
 using namespace Qt::StringLiterals;
 
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
 class ParlonCliTest : public QObject
 {
@@ -40,7 +36,6 @@ class ParlonCliTest : public QObject
     Run parlon(const QStringList &args, const QByteArray &input = {}, const QString &service = {},
                const std::function<void(QProcess &)> &output = {})
     {
-        QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"PARLON_HOME"_s, home->path());
         env.remove(u"PARLON_PLATFORM"_s);
@@ -51,20 +46,7 @@ class ParlonCliTest : public QObject
             // The consent question opens the terms in a browser; not from a test.
             env.insert(u"PARLON_PLATFORM"_s, u"scripted"_s);
         }
-        process.setProcessEnvironment(env);
-        if (output)
-            output(process);
-        process.start(qEnvironmentVariable("PARLON_BIN") + u"/parlon"_s, args);
-        if (!process.waitForStarted())
-            return {};
-        process.write(input);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        return runProgram(u"parlon"_s, args, env, input, output);
     }
 
 private Q_SLOTS:

@@ -204,8 +204,8 @@ private Q_SLOTS:
         Kiv kiv;
         KivPrivate *d = KivPrivate::get(&kiv);
         // What the interface-language switch does: new texts, then the filter made again.
-        d->interfaceTexts[55] = u"Textfiler"_s;
-        d->interfaceTexts[56] = u"Alla filer"_s;
+        d->interfaceLanguage.interfaceTexts[55] = u"Textfiler"_s;
+        d->interfaceLanguage.interfaceTexts[56] = u"Alla filer"_s;
         d->buildDefaultFileFilter();
         Platform::instance()->setDialogAnswers({QString()});
         int owner = 0;

@@ -4,7 +4,8 @@
 // bodies, lists of texts, "auto"), checking status codes, strict JSON and the browser headers.
 
 #include "answers/jsonapi.h"
-#include "serviceprocess.h"
+#include "fetch.h"
+#include "local_service.h"
 
 #include <QHttpMultiPart>
 #include <QJsonArray>
@@ -48,7 +49,7 @@ private:
     };
     Posted post(const QByteArray &path, const QByteArray &contentType, const QByteArray &body);
 
-    ServiceProcess m_service;
+    LocalService m_service{LocalService::Start::Later};
     QNetworkAccessManager m_network;
 };
 
@@ -396,7 +397,7 @@ void TestJsonApi::compressedWhenAccepted()
 
 void TestJsonApi::refusedUnderAbuse()
 {
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--faults"_s, u"abuse"_s}));
     QNetworkRequest request(service.url("/translate"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
@@ -411,7 +412,7 @@ void TestJsonApi::refusedUnderAbuse()
 
 void TestJsonApi::realEngine()
 {
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--warm"_s, u"none"_s}));
     QNetworkRequest request(service.url("/translate"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));

@@ -3,7 +3,8 @@
 // them, the HTTP behaviour, the sample files, page translation and every fault mode.
 
 #include "clientreader.h"
-#include "serviceprocess.h"
+#include "fetch.h"
+#include "local_service.h"
 
 #include <QFile>
 #include <QImage>
@@ -75,7 +76,7 @@ private Q_SLOTS:
 private:
     QByteArray translatePath(const QByteArray &pair, const QString &text) const;
 
-    ServiceProcess m_service;
+    LocalService m_service{LocalService::Start::Later};
     QNetworkAccessManager m_network;
 };
 
@@ -113,7 +114,7 @@ void TestService::firstLineAndLog()
 
 void TestService::logShowsTextsWhenAsked()
 {
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--log-text"_s}));
     const QByteArray target = "/ajax/services/language/detect?v=1.0&q=Hej+p%C3%A5+dig";
     QCOMPARE(rawFetch(service.port(), target).status, 200);
@@ -381,7 +382,7 @@ void TestService::refusedHeads()
 
 void TestService::connectionCap()
 {
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--max-connections"_s, u"2"_s}));
     QTcpSocket first, second;
     QByteArray buffer;
@@ -422,7 +423,7 @@ void TestService::clientThatNeverReads()
 {
     // A client sends request after request and never reads an answer: the service stops reading
     // from it (its memory stays flat), and gives the connection up once its answer stops moving.
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--connection-timeout"_s, u"2"_s}));
     const qint64 pid = service.process().processId();
     const qint64 before = residentKiB(pid, "VmRSS");
@@ -572,7 +573,7 @@ static qint64 peakResidentKiB(qint64 pid)
 // The 316 MB file arrives whole, as announced, while the service never holds it in memory.
 void TestService::bigSampleIsStreamed()
 {
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     // In sanitizer builds freed memory is held back on purpose; keep that small so the figure
     // below shows what the service itself holds.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -655,7 +656,7 @@ void TestService::statusFaults()
 {
     QFETCH(QString, fault);
     QFETCH(int, status);
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--faults"_s, fault}));
     for (const QByteArray &path : {translatePath("en%7Ces", u"Hello"_s), QByteArray("/"), QByteArray("/samples/picture.jpg")}) {
         const Fetched reply = fetch(m_network, service.url(path));
@@ -667,7 +668,7 @@ void TestService::statusFaults()
 
 void TestService::latencyFault()
 {
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--faults"_s, u"latency=400"_s}));
     const Fetched reply = fetch(m_network, service.url(translatePath("en%7Ces", u"Hello"_s)));
     QCOMPARE(reply.status, 200);
@@ -678,7 +679,7 @@ void TestService::latencyFault()
 
 void TestService::stallFault()
 {
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--faults"_s, u"stall"_s}));
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, service.port());
@@ -703,7 +704,7 @@ void TestService::dropFault_data()
 void TestService::dropFault()
 {
     QFETCH(QByteArray, path);
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--faults"_s, u"drop"_s}));
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, service.port());
@@ -732,7 +733,7 @@ void TestService::dropFault()
 
 void TestService::emptyFault()
 {
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--faults"_s, u"empty"_s}));
     for (const QByteArray &path : {translatePath("en%7Ces", u"Hello"_s), QByteArray("/samples/picture.jpg")}) {
         const Fetched reply = fetch(m_network, service.url(path));
@@ -746,7 +747,7 @@ void TestService::emptyFault()
 
 void TestService::malformedFault()
 {
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--faults"_s, u"malformed"_s}));
     Fetched reply = fetch(m_network, service.url(translatePath("en%7Ces", u"Hello world"_s)));
     QCOMPARE(reply.status, 200);
@@ -767,7 +768,7 @@ void TestService::malformedFault()
 
 void TestService::abuseFault()
 {
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--faults"_s, u"abuse"_s}));
     for (const QByteArray &path : {translatePath("en%7Ces", u"Hello"_s), QByteArray("/ajax/services/language/detect?v=1.0&q=Hej")}) {
         const Fetched reply = fetch(m_network, service.url(path));
@@ -785,7 +786,7 @@ void TestService::abuseFault()
 
 void TestService::unreliableFault()
 {
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--faults"_s, u"unreliable"_s}));
     const QByteArray swedish = ClientReader::encode(u"Denna text är skriven på Svenska, och översattes just nu till det språk du valde."_s);
     Fetched reply = fetch(m_network, service.url("/ajax/services/language/detect?v=1.0&q=" + swedish));
@@ -800,7 +801,7 @@ void TestService::unreliableFault()
 
 void TestService::loseMarkerFault()
 {
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--faults"_s, u"lose-marker"_s}));
     const QString text = u"one |two |three "_s;
     Fetched reply = fetch(m_network, service.url(translatePath("en%7Ces", text)));
@@ -812,7 +813,7 @@ void TestService::loseMarkerFault()
 
 void TestService::stopsOnTerminate()
 {
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s}));
     QCOMPARE(fetch(m_network, service.url("/")).status, 200);
     QVERIFY(service.stop());
@@ -833,7 +834,7 @@ void TestService::refusesBadOptions()
 {
     QFETCH(QStringList, arguments);
     QProcess process;
-    process.start(QStringLiteral(PARLON_SERVICE_BINARY), arguments);
+    process.start(LocalService::program(), arguments);
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 2);
     QVERIFY(!process.readAllStandardError().isEmpty());
@@ -843,7 +844,7 @@ void TestService::refusesBadOptions()
 void TestService::helpAndVersion()
 {
     QProcess process;
-    process.start(QStringLiteral(PARLON_SERVICE_BINARY), {u"--help"_s});
+    process.start(LocalService::program(), {u"--help"_s});
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray help = process.readAllStandardOutput();
@@ -851,7 +852,7 @@ void TestService::helpAndVersion()
         QVERIFY2(help.contains(option), option.constData());
     QVERIFY(help.contains("no authentication"));
 
-    process.start(QStringLiteral(PARLON_SERVICE_BINARY), {u"--version"_s});
+    process.start(LocalService::program(), {u"--version"_s});
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
     QVERIFY(process.readAllStandardOutput().startsWith("parlon-service 1."));
@@ -859,7 +860,7 @@ void TestService::helpAndVersion()
 
 void TestService::exitsWhenIdle()
 {
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--idle-exit"_s, u"2"_s}));
     // Requests keep it running ...
     for (int i = 0; i < 4; ++i) {
@@ -876,7 +877,7 @@ void TestService::exitsWhenIdle()
 void TestService::listensOnTheAddressGiven()
 {
     QProcess process;
-    process.start(QStringLiteral(PARLON_SERVICE_BINARY), {u"--engine"_s, u"echo"_s, u"--port"_s, u"0"_s, u"--host"_s, u"127.0.0.2"_s});
+    process.start(LocalService::program(), {u"--engine"_s, u"echo"_s, u"--port"_s, u"0"_s, u"--host"_s, u"127.0.0.2"_s});
     QVERIFY(process.waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 20000);
     const QByteArray line = process.readLine().trimmed();

@@ -4,7 +4,8 @@
 // decodes as MP3.
 
 #include "clientreader.h"
-#include "serviceprocess.h"
+#include "fetch.h"
+#include "local_service.h"
 
 #include <QTest>
 
@@ -35,7 +36,7 @@ private Q_SLOTS:
 private:
     QString translate(const QByteArray &pair, const QString &text);
 
-    ServiceProcess m_service;
+    LocalService m_service{LocalService::Start::Later};
     QNetworkAccessManager m_network;
 };
 
@@ -146,13 +147,13 @@ void TestServiceEngines::detectAndTranslate()
 void TestServiceEngines::warmStart()
 {
     // The pipelines of the pairs named are started without any translation asked for.
-    ServiceProcess warmed;
+    LocalService warmed(LocalService::Start::Later);
     QVERIFY(warmed.start({u"--warm"_s, u"en-hr,xx-yy"_s, u"--pipelines"_s, u"1"_s}));
     QTRY_VERIFY_WITH_TIMEOUT(fetch(m_network, warmed.url("/stats")).body.contains("\"pipelinesByPair\":{\"eng-hbs_HR\":1}"), 20000);
     QTRY_VERIFY(warmed.errorOutput().contains("--warm: no translation from xx to yy"));
     QVERIFY(warmed.stop());
 
-    ServiceProcess cold;
+    LocalService cold(LocalService::Start::Later);
     QVERIFY(cold.start({u"--warm"_s, u"none"_s}));
     QVERIFY(fetch(m_network, cold.url("/stats")).body.contains("\"pipelines\":0,"));
     QVERIFY(cold.stop());

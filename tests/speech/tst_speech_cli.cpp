@@ -3,6 +3,7 @@
 // output), and the voice's events in a script.
 
 #include "local_service.h"
+#include "program_run.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,12 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
 class SpeechCliTest : public QObject
 {
@@ -38,19 +34,7 @@ class SpeechCliTest : public QObject
 
     Run parlon(const QStringList &args, const QByteArray &input = {}, const QString &service = {})
     {
-        QProcess process;
-        process.setProcessEnvironment(environment(service));
-        process.start(qEnvironmentVariable("PARLON_BIN") + u"/parlon"_s, args);
-        if (!process.waitForStarted())
-            return {};
-        process.write(input);
-        process.closeWriteChannel();
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        return runProgram(u"parlon"_s, args, environment(service), input);
     }
 
 private Q_SLOTS:

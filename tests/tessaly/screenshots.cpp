@@ -8,7 +8,7 @@
 #include "combo_box_ex.h"
 #include "component_handle.h"
 #include "frmu.h"
-#include "local_service.h"
+#include "screenshot_session.h"
 #include "tool_windows.h"
 #include "unitext.h"
 
@@ -29,37 +29,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void settle(int ms = 200)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// The window with the open menus drawn over it where they stand on the screen.
-QImage picture(QWidget *window, const QList<QWidget *> &popups = {})
-{
-    QRect area = window->frameGeometry();
-    for (QWidget *popup : popups)
-        area |= popup->geometry();
-    QImage image(area.size(), QImage::Format_ARGB32);
-    image.fill(QColor(0x50, 0x50, 0x58));
-    QPainter painter(&image);
-    painter.drawPixmap(window->geometry().topLeft() - area.topLeft(), window->grab());
-    for (QWidget *popup : popups)
-        painter.drawPixmap(popup->geometry().topLeft() - area.topLeft(), popup->grab());
-    return image;
-}
-
-bool save(const QImage &image, const QString &folder, const QString &name)
-{
-    const QString path = QDir(folder).filePath(name);
-    const bool ok = image.save(path);
-    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
-    std::fflush(ok ? stdout : stderr);
-    return ok;
-}
 
 // The entry of a language list with this code.
 int entryOf(ComponentHandle &kiv, const QString &code, int list)
@@ -94,22 +63,10 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("PARLON_PLATFORM"))
         qputenv("PARLON_PLATFORM", "scripted");
     QApplication app(argc, argv);
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor"_L1)
-        QIcon::setThemeName(u"Adwaita"_s);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"screenshots"_s;
-    QDir().mkpath(folder);
-    if (qEnvironmentVariableIsEmpty("PARLON_BIN"))
-        qputenv("PARLON_BIN", QCoreApplication::applicationDirPath().toLocal8Bit());
-    const QString sourceRoot = QString::fromUtf8(TESSALY_SOURCE_ROOT);
-
-    LocalService service;
-    if (!service.isRunning()) {
-        std::fprintf(stderr, "%s\n", qPrintable(service.errorString()));
+    ScreenshotSession session(argc, argv);
+    if (!session.isReady())
         return 1;
-    }
-    service.exportAddress();
-    QTemporaryDir home;
-    qputenv("PARLON_HOME", home.path().toUtf8());
+    const QString sourceRoot = QString::fromUtf8(TESSALY_SOURCE_ROOT);
 
     frmU window;
     if (!window.isValid()) {
@@ -123,7 +80,7 @@ int main(int argc, char *argv[])
     window.move(40, 40);
     window.show();
     settle();
-    bool ok = save(picture(&window), folder, u"1-startup.png"_s);
+    bool ok = session.save(picture(&window), u"1-startup.png"_s);
 
     ComponentHandle &kiv = window.kiv();
     auto *source = window.findChild<ucComboBoxEx *>(u"cmb_0"_s);
@@ -135,19 +92,19 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the subtitle sample could not be read\n");
     window.findChild<QPushButton *>(u"cmd_1"_s)->click();
     settle();
-    ok = save(picture(&window), folder, u"2-translated.png"_s) && ok;
+    ok = session.save(picture(&window), u"2-translated.png"_s) && ok;
 
     QMenu *more = window.moreMenu();
     more->popup(window.mapToGlobal(QPoint(60, window.menuBar()->height())));
     settle();
-    ok = save(picture(&window, {more}), folder, u"3-more-menu.png"_s) && ok;
+    ok = session.save(picture(&window, {more}), u"3-more-menu.png"_s) && ok;
 
     QMenu *all = window.languageMenu(1);
     const QRect item = more->actionGeometry(all->menuAction());
     more->setActiveAction(all->menuAction());
     all->popup(more->mapToGlobal(item.topRight()));
     settle();
-    ok = save(picture(&window, {more, all}), folder, u"4-enum-submenu.png"_s) && ok;
+    ok = session.save(picture(&window, {more, all}), u"4-enum-submenu.png"_s) && ok;
     all->hide();
     more->hide();
 
@@ -155,7 +112,7 @@ int main(int argc, char *argv[])
     interfacePicker->setListIndex(entryOf(kiv, u"es"_s, window.listType()));
     window.cmbClick(2);
     settle();
-    ok = save(picture(&window), folder, u"5-spanish-interface.png"_s) && ok;
+    ok = session.save(picture(&window), u"5-spanish-interface.png"_s) && ok;
     window.close();
     return ok ? 0 : 1;
 }

@@ -281,9 +281,9 @@ void TestMainWindow::translateFillsPanelAndTotals()
 
 void TestMainWindow::translatePressedAgainCancels()
 {
-    LocalService slow({u"--engine"_s, u"echo"_s, u"--faults"_s, u"latency=4000"_s});
-    QVERIFY(slow.isRunning());
-    slow.exportAddress();
+    LocalService stalled({u"--engine"_s, u"echo"_s, u"--faults"_s, u"stall"_s}); // no answer ever comes
+    QVERIFY(stalled.isRunning());
+    stalled.exportAddress();
     // The component reads the address when it first sends.
     const auto restore = qScopeGuard([this] { m_service->exportAddress(); });
     const auto window = makeWindow();
@@ -570,9 +570,9 @@ void TestMainWindow::fileMenu()
 
 void TestMainWindow::closingDuringTranslationWaitsForIt()
 {
-    LocalService slow({u"--engine"_s, u"echo"_s, u"--faults"_s, u"latency=4000"_s});
-    QVERIFY(slow.isRunning());
-    slow.exportAddress();
+    LocalService stalled({u"--engine"_s, u"echo"_s, u"--faults"_s, u"stall"_s}); // no answer ever comes
+    QVERIFY(stalled.isRunning());
+    stalled.exportAddress();
     const auto restore = qScopeGuard([this] { m_service->exportAddress(); });
     const auto window = makeWindow();
     QVERIFY(window->isValid());

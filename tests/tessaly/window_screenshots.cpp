@@ -12,7 +12,7 @@
 #include "frmt.h"
 #include "frmu.h"
 #include "frmuni.h"
-#include "local_service.h"
+#include "screenshot_session.h"
 #include "lynx_grid.h"
 #include "tool_windows.h"
 
@@ -33,49 +33,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-void settle(int ms = 300)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Lets events run until the condition holds or the time is up.
-bool waitFor(const std::function<bool()> &condition, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < ms)
-        settle(50);
-    return condition();
-}
-
-QImage picture(QWidget *window, const QList<QWidget *> &popups = {})
-{
-    QRect area = window->frameGeometry();
-    for (QWidget *popup : popups)
-        area |= popup->geometry();
-    QImage image(area.size(), QImage::Format_ARGB32);
-    image.fill(QColor(0x50, 0x50, 0x58));
-    QPainter painter(&image);
-    painter.drawPixmap(window->geometry().topLeft() - area.topLeft(), window->grab());
-    for (QWidget *popup : popups)
-        painter.drawPixmap(popup->geometry().topLeft() - area.topLeft(), popup->grab());
-    return image;
-}
-
-bool save(const QImage &image, const QString &folder, const QString &name)
-{
-    const QString path = QDir(folder).filePath(name);
-    const bool ok = image.save(path);
-    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
-    return ok;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -83,21 +40,9 @@ int main(int argc, char *argv[])
     // Boxes, dialogs and the shell are scripted: the pictures open no editor or browser.
     qputenv("PARLON_PLATFORM", "scripted");
     QApplication app(argc, argv);
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor"_L1)
-        QIcon::setThemeName(u"Adwaita"_s);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"screenshots"_s;
-    QDir().mkpath(folder);
-    if (qEnvironmentVariableIsEmpty("PARLON_BIN"))
-        qputenv("PARLON_BIN", QCoreApplication::applicationDirPath().toLocal8Bit());
-
-    LocalService service;
-    if (!service.isRunning()) {
-        std::fprintf(stderr, "%s\n", qPrintable(service.errorString()));
+    ScreenshotSession session(argc, argv);
+    if (!session.isReady())
         return 1;
-    }
-    service.exportAddress();
-    QTemporaryDir home;
-    qputenv("PARLON_HOME", home.path().toUtf8());
 
     frmU main;
     if (!main.isValid()) {
@@ -109,7 +54,7 @@ int main(int argc, char *argv[])
     main.kiv().set("SilentMode", true);
     main.move(40, 40);
     main.show();
-    settle();
+    settle(300);
     bool ok = true;
 
     // Downloads: the picture finishes, a missing file is interrupted, the service pack runs.
@@ -128,7 +73,7 @@ int main(int argc, char *argv[])
     const QStringList samples = frmD::sampleAddresses();
     download->click();
     waitFor([&] { return grid->RowLocked(0); }, 20000);
-    address->setText(service.address() + u"/samples/missing.bin"_s);
+    address->setText(session.service().address() + u"/samples/missing.bin"_s);
     download->click();
     waitFor([&] { return grid->RowLocked(1); }, 20000);
     // The service pack goes fast over the loopback: its picture is taken while the window
@@ -144,7 +89,7 @@ int main(int argc, char *argv[])
     address->setText(samples.at(3));
     download->click();
     waitFor([&] { return !running.isNull(); }, 30000);
-    ok = save(running, folder, u"6-downloads.png"_s) && ok;
+    ok = session.save(running, u"6-downloads.png"_s) && ok;
     downloads->findChild<QPushButton *>(u"cmd_2"_s)->click();
     waitFor([&] { return grid->RowLocked(2); }, 20000);
     downloads->close();
@@ -158,12 +103,12 @@ int main(int argc, char *argv[])
     }
     unicode->move(20, 20);
     settle(800);
-    ok = save(picture(unicode), folder, u"7-unicode-29233.png"_s) && ok;
+    ok = session.save(picture(unicode), u"7-unicode-29233.png"_s) && ok;
     auto *blocks = unicode->findChild<ucComboBoxEx *>(u"cmb_1"_s);
     blocks->setListIndex(blocks->findText(u"Hebrew"_s));
     unicode->cmbClick(1);
     settle(800);
-    ok = save(picture(unicode), folder, u"8-unicode-hebrew.png"_s) && ok;
+    ok = session.save(picture(unicode), u"8-unicode-hebrew.png"_s) && ok;
     unicode->close();
 
     // The form demo in Spanish, with its language menu open.
@@ -185,12 +130,12 @@ int main(int argc, char *argv[])
     settle(600);
     QMenu *standard = demo->menuBar()->findChild<QMenu *>(u"mnuM"_s);
     standard->popup(demo->mapToGlobal(QPoint(10, demo->menuBar()->height())));
-    settle();
+    settle(300);
     QMenu *languages = demo->languageMenu();
     standard->setActiveAction(languages->menuAction());
     languages->popup(standard->mapToGlobal(standard->actionGeometry(languages->menuAction()).topRight()));
-    settle();
-    ok = save(picture(demo, {standard, languages}), folder, u"9-form-demo-spanish.png"_s) && ok;
+    settle(300);
+    ok = session.save(picture(demo, {standard, languages}), u"9-form-demo-spanish.png"_s) && ok;
     languages->hide();
     standard->hide();
 

@@ -175,15 +175,15 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         const QString path = folder.filePath(u"English.kiv"_s);
-        QVERIFY(d->fileSave(path, u"line 1\r\nline 2"_s));
-        QCOMPARE(d->fileLoad(path), std::optional<QString>(u"line 1\r\nline 2"_s));
+        QVERIFY(d->files.save(path, u"line 1\r\nline 2"_s));
+        QCOMPARE(d->files.load(path), std::optional<QString>(u"line 1\r\nline 2"_s));
         QVERIFY(d->fileExists(path));
 
         bool succeeded = false;
-        QCOMPARE(d->fileDoBackup(path, false, {}, &succeeded), path + u" [Backup 1].kiv"_s);
+        QCOMPARE(d->files.backup(path, false, {}, &succeeded), path + u" [Backup 1].kiv"_s);
         QVERIFY(succeeded);
         d->silentMode = true;
-        const QString failure = d->fileDoBackup(path, false, {}, &succeeded);
+        const QString failure = d->files.backup(path, false, {}, &succeeded);
         QVERIFY(!succeeded);
         QCOMPARE(failure, u"Can not find the file: "_s + path);
         QVERIFY(d->errorText.isEmpty()); // a backup reports through its result, not ErrorText
@@ -195,12 +195,12 @@ private Q_SLOTS:
         QSignalSpy boxes(Parlon::Platform::instance(), &Parlon::Platform::messageBoxShown);
         d->translation.isTranslating = true;
         const QString missing = home.filePath(u"answer.tmp"_s);
-        QCOMPARE(d->fileLoad(missing), std::nullopt);
+        QCOMPARE(d->files.load(missing), std::nullopt);
         QVERIFY(boxes.isEmpty());
         QVERIFY2(d->errorText.startsWith(u"Can not load file:\n"_s + missing + u"\n\nThe file could not be read.\n"_s),
                  qPrintable(d->errorText));
         d->translation.isTranslating = false;
-        QVERIFY(!d->fileSave(home.filePath(u"no/folder/x.txt"_s), u"x"_s));
+        QVERIFY(!d->files.save(home.filePath(u"no/folder/x.txt"_s), u"x"_s));
         QCOMPARE(boxes.size(), 1);
         QVERIFY(d->errorText.startsWith(u"Can not save file:\n"_s));
     }

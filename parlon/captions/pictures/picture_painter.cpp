@@ -47,8 +47,33 @@ private:
     std::optional<double> number(const QString &word);
     std::optional<QPointF> point(const QString &word);
     std::optional<QPolygonF> points(const QStringList &words, int from);
+    // The values of words[from] to words[from + count - 1] as numbers.
+    std::optional<QList<double>> numbers(const QStringList &words, int from, int count);
+    // True when the drawing has count words (its name included); says so otherwise.
+    bool needs(const QStringList &words, qsizetype count);
+    // A drawing of count numbers and a colour; nothing (said why) when its words are not that.
+    struct Values
+    {
+        QList<double> numbers;
+        QColor colour;
+    };
+    std::optional<Values> valuesAndColour(const QStringList &words, int count);
+    static QPainter &smooth(QPainter &painter);
     bool bands(const QStringList &words, Qt::Orientation orientation);
+    // One drawing line of the current picture, by its first word.
     bool draw(const QStringList &words);
+    bool fill(const QStringList &words);
+    bool horizontalBands(const QStringList &words);
+    bool verticalBands(const QStringList &words);
+    bool rectangles(const QStringList &words);
+    bool pixels(const QStringList &words);
+    bool checker(const QStringList &words);
+    bool polygon(const QStringList &words);
+    bool lines(const QStringList &words);
+    bool saltire(const QStringList &words);
+    bool roundShape(const QStringList &words);
+    bool ellipse(const QStringList &words);
+    bool pie(const QStringList &words);
     bool finish(const QString &folder);
 
     QString m_file;
@@ -150,192 +175,247 @@ bool Painter::bands(const QStringList &words, Qt::Orientation orientation)
     return true;
 }
 
-bool Painter::draw(const QStringList &words)
+bool Painter::needs(const QStringList &words, qsizetype count)
 {
-    const QString &command = words[0];
-    const auto needs = [&](qsizetype count) {
-        if (words.size() == count)
-            return true;
-        fail(u"'%1' takes %2 values"_s.arg(command).arg(count - 1));
-        return false;
-    };
-    QImage &image = m_picture->image;
-    const QSize size = m_picture->size;
+    if (words.size() == count)
+        return true;
+    fail(u"'%1' takes %2 values"_s.arg(words[0]).arg(count - 1));
+    return false;
+}
 
-    if (command == "fill"_L1) {
-        if (!needs(2))
-            return false;
-        const auto c = colour(words[1]);
-        if (c)
-            image.fill(*c);
-        return bool(c);
+std::optional<QList<double>> Painter::numbers(const QStringList &words, int from, int count)
+{
+    QList<double> values;
+    for (int i = from; i < from + count; ++i) {
+        const std::optional<double> n = number(words[i]);
+        if (!n)
+            return std::nullopt;
+        values << *n;
     }
-    if (command == "hbands"_L1)
-        return bands(words, Qt::Horizontal);
-    if (command == "vbands"_L1)
-        return bands(words, Qt::Vertical);
-    if (command == "rect"_L1 || command == "cross"_L1) {
-        if (!needs(6))
-            return false;
-        QList<double> v;
-        for (int i = 1; i < 5; ++i) {
-            const auto n = number(words[i]);
-            if (!n)
-                return false;
-            v << *n;
-        }
-        const auto c = colour(words[5]);
-        if (!c)
-            return false;
-        QPainter painter(&image);
-        const auto whole = [](double d) { return int(std::lround(d)); };
-        if (command == "rect"_L1) {
-            painter.fillRect(QRect(whole(v[0]), whole(v[1]), whole(v[2]), whole(v[3])), *c);
-        } else {
-            painter.fillRect(QRect(whole(v[0]), 0, whole(v[2]), size.height()), *c);
-            painter.fillRect(QRect(0, whole(v[1]), size.width(), whole(v[3])), *c);
-        }
-        return true;
-    }
-    if (command == "dot"_L1 || command == "plus"_L1) {
-        if (!needs(4))
-            return false;
-        const auto x = number(words[1]);
-        const auto y = x ? number(words[2]) : std::nullopt;
-        const auto c = y ? colour(words[3]) : std::nullopt;
-        if (!c)
-            return false;
-        const QPoint centre(int(std::floor(*x)), int(std::floor(*y)));
-        QList<QPoint> pixels{centre};
-        if (command == "plus"_L1)
-            pixels << centre + QPoint(1, 0) << centre - QPoint(1, 0) << centre + QPoint(0, 1) << centre - QPoint(0, 1);
-        for (const QPoint &p : pixels)
-            if (image.rect().contains(p))
-                image.setPixelColor(p, *c);
-        return true;
-    }
-    if (command == "checker"_L1) {
-        if (!needs(7))
-            return false;
-        QList<int> v;
-        for (int i = 1; i < 5; ++i) {
-            const auto n = number(words[i]);
-            if (!n)
-                return false;
-            v << int(std::lround(*n));
-        }
-        const auto first = colour(words[5]);
-        const auto second = first ? colour(words[6]) : std::nullopt;
-        if (!second)
-            return false;
-        for (int y = 0; y < v[3]; ++y)
-            for (int x = 0; x < v[2]; ++x)
-                if (image.rect().contains(v[0] + x, v[1] + y))
-                    image.setPixelColor(v[0] + x, v[1] + y, (x + y) % 2 == 0 ? *first : *second);
-        return true;
-    }
+    return values;
+}
 
-    // Shapes that are not aligned to pixels are smoothed.
-    QPainter painter(&image);
+std::optional<Painter::Values> Painter::valuesAndColour(const QStringList &words, int count)
+{
+    if (!needs(words, count + 2))
+        return std::nullopt;
+    std::optional<QList<double>> values = numbers(words, 1, count);
+    const std::optional<QColor> c = values ? colour(words[count + 1]) : std::nullopt;
+    if (!c)
+        return std::nullopt;
+    return Values{*values, *c};
+}
+
+QPainter &Painter::smooth(QPainter &painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    if (command == "polygon"_L1) {
-        if (words.size() < 5)
-            return fail(u"a polygon needs a colour and at least three points"_s);
-        const auto c = colour(words[1]);
-        const auto polygon = c ? points(words, 2) : std::nullopt;
-        if (!polygon)
-            return false;
-        painter.setBrush(*c);
+    return painter;
+}
+
+bool Painter::draw(const QStringList &words)
+{
+    using Drawing = bool (Painter::*)(const QStringList &);
+    static const QHash<QString, Drawing> drawings = {
+        {u"fill"_s, &Painter::fill},
+        {u"hbands"_s, &Painter::horizontalBands},
+        {u"vbands"_s, &Painter::verticalBands},
+        {u"rect"_s, &Painter::rectangles},
+        {u"cross"_s, &Painter::rectangles},
+        {u"dot"_s, &Painter::pixels},
+        {u"plus"_s, &Painter::pixels},
+        {u"checker"_s, &Painter::checker},
+        {u"polygon"_s, &Painter::polygon},
+        {u"outline"_s, &Painter::lines},
+        {u"line"_s, &Painter::lines},
+        {u"saltire"_s, &Painter::saltire},
+        {u"disc"_s, &Painter::roundShape},
+        {u"star"_s, &Painter::roundShape},
+        {u"ellipse"_s, &Painter::ellipse},
+        {u"pie"_s, &Painter::pie},
+    };
+    const Drawing drawing = drawings.value(words[0]);
+    if (!drawing)
+        return fail(u"unknown drawing '%1'"_s.arg(words[0]));
+    return (this->*drawing)(words);
+}
+
+bool Painter::fill(const QStringList &words)
+{
+    if (!needs(words, 2))
+        return false;
+    const auto c = colour(words[1]);
+    if (c)
+        m_picture->image.fill(*c);
+    return bool(c);
+}
+
+bool Painter::horizontalBands(const QStringList &words)
+{
+    return bands(words, Qt::Horizontal);
+}
+
+bool Painter::verticalBands(const QStringList &words)
+{
+    return bands(words, Qt::Vertical);
+}
+
+// "rect X Y W H COLOUR", and "cross X Y W H COLOUR": a vertical bar W wide at X and a
+// horizontal one H high at Y, both across the whole picture.
+bool Painter::rectangles(const QStringList &words)
+{
+    const std::optional<Values> given = valuesAndColour(words, 4);
+    if (!given)
+        return false;
+    const QList<double> &v = given->numbers;
+    const QSize size = m_picture->size;
+    QPainter painter(&m_picture->image);
+    const auto whole = [](double d) { return int(std::lround(d)); };
+    if (words[0] == "rect"_L1) {
+        painter.fillRect(QRect(whole(v[0]), whole(v[1]), whole(v[2]), whole(v[3])), given->colour);
+    } else {
+        painter.fillRect(QRect(whole(v[0]), 0, whole(v[2]), size.height()), given->colour);
+        painter.fillRect(QRect(0, whole(v[1]), size.width(), whole(v[3])), given->colour);
+    }
+    return true;
+}
+
+// "dot X Y COLOUR" sets one pixel; "plus X Y COLOUR" that pixel and its four neighbours.
+bool Painter::pixels(const QStringList &words)
+{
+    const std::optional<Values> given = valuesAndColour(words, 2);
+    if (!given)
+        return false;
+    QImage &image = m_picture->image;
+    const QPoint centre(int(std::floor(given->numbers[0])), int(std::floor(given->numbers[1])));
+    QList<QPoint> pixels{centre};
+    if (words[0] == "plus"_L1)
+        pixels << centre + QPoint(1, 0) << centre - QPoint(1, 0) << centre + QPoint(0, 1) << centre - QPoint(0, 1);
+    for (const QPoint &p : pixels)
+        if (image.rect().contains(p))
+            image.setPixelColor(p, given->colour);
+    return true;
+}
+
+// "checker X Y W H FIRST SECOND": pixels of two colours in turn.
+bool Painter::checker(const QStringList &words)
+{
+    if (!needs(words, 7))
+        return false;
+    const auto values = numbers(words, 1, 4);
+    const auto first = values ? colour(words[5]) : std::nullopt;
+    const auto second = first ? colour(words[6]) : std::nullopt;
+    if (!second)
+        return false;
+    QList<int> v;
+    for (const double n : *values)
+        v << int(std::lround(n));
+    QImage &image = m_picture->image;
+    for (int y = 0; y < v[3]; ++y)
+        for (int x = 0; x < v[2]; ++x)
+            if (image.rect().contains(v[0] + x, v[1] + y))
+                image.setPixelColor(v[0] + x, v[1] + y, (x + y) % 2 == 0 ? *first : *second);
+    return true;
+}
+
+// The shapes below are not aligned to pixels, so they are smoothed.
+
+bool Painter::polygon(const QStringList &words)
+{
+    if (words.size() < 5)
+        return fail(u"a polygon needs a colour and at least three points"_s);
+    const auto c = colour(words[1]);
+    const auto polygon = c ? points(words, 2) : std::nullopt;
+    if (!polygon)
+        return false;
+    QPainter painter(&m_picture->image);
+    smooth(painter).setBrush(*c);
+    painter.drawPolygon(*polygon);
+    return true;
+}
+
+// "outline COLOUR THICKNESS POINTS..." closes the shape; "line" leaves it open.
+bool Painter::lines(const QStringList &words)
+{
+    if (words.size() < 5)
+        return fail(u"'%1' needs a colour, a thickness and at least two points"_s.arg(words[0]));
+    const auto c = colour(words[1]);
+    const auto thickness = c ? number(words[2]) : std::nullopt;
+    const auto polygon = thickness ? points(words, 3) : std::nullopt;
+    if (!polygon)
+        return false;
+    QPainter painter(&m_picture->image);
+    smooth(painter).setPen(QPen(*c, *thickness, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    if (words[0] == "outline"_L1)
         painter.drawPolygon(*polygon);
+    else
+        painter.drawPolyline(*polygon);
+    return true;
+}
+
+bool Painter::saltire(const QStringList &words)
+{
+    if (!needs(words, 3))
+        return false;
+    const auto c = colour(words[1]);
+    const auto thickness = c ? number(words[2]) : std::nullopt;
+    if (!thickness)
+        return false;
+    const QSize size = m_picture->size;
+    QPainter painter(&m_picture->image);
+    smooth(painter).setPen(QPen(*c, *thickness, Qt::SolidLine, Qt::SquareCap));
+    painter.drawLine(QPointF(0, 0), QPointF(size.width(), size.height()));
+    painter.drawLine(QPointF(0, size.height()), QPointF(size.width(), 0));
+    return true;
+}
+
+// "disc X Y R COLOUR", and "star X Y R COLOUR": a five-pointed star with its points on that circle.
+bool Painter::roundShape(const QStringList &words)
+{
+    const std::optional<Values> given = valuesAndColour(words, 3);
+    if (!given)
+        return false;
+    const double x = given->numbers[0], y = given->numbers[1], r = given->numbers[2];
+    QPainter painter(&m_picture->image);
+    smooth(painter).setBrush(given->colour);
+    if (words[0] == "disc"_L1) {
+        painter.drawEllipse(QPointF(x, y), r, r);
         return true;
     }
-    if (command == "outline"_L1 || command == "line"_L1) {
-        if (words.size() < 5)
-            return fail(u"'%1' needs a colour, a thickness and at least two points"_s.arg(command));
-        const auto c = colour(words[1]);
-        const auto thickness = c ? number(words[2]) : std::nullopt;
-        const auto polygon = thickness ? points(words, 3) : std::nullopt;
-        if (!polygon)
-            return false;
-        painter.setPen(QPen(*c, *thickness, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        painter.setBrush(Qt::NoBrush);
-        if (command == "outline"_L1)
-            painter.drawPolygon(*polygon);
-        else
-            painter.drawPolyline(*polygon);
-        return true;
+    QPolygonF star;
+    for (int i = 0; i < 10; ++i) {
+        const double radius = i % 2 == 0 ? r : r * 0.382;
+        const double angle = -M_PI / 2 + i * M_PI / 5;
+        star << QPointF(x + radius * std::cos(angle), y + radius * std::sin(angle));
     }
-    if (command == "saltire"_L1) {
-        if (!needs(3))
-            return false;
-        const auto c = colour(words[1]);
-        const auto thickness = c ? number(words[2]) : std::nullopt;
-        if (!thickness)
-            return false;
-        painter.setPen(QPen(*c, *thickness, Qt::SolidLine, Qt::SquareCap));
-        painter.drawLine(QPointF(0, 0), QPointF(size.width(), size.height()));
-        painter.drawLine(QPointF(0, size.height()), QPointF(size.width(), 0));
-        return true;
-    }
-    if (command == "disc"_L1 || command == "star"_L1) {
-        if (!needs(5))
-            return false;
-        const auto x = number(words[1]);
-        const auto y = x ? number(words[2]) : std::nullopt;
-        const auto r = y ? number(words[3]) : std::nullopt;
-        const auto c = r ? colour(words[4]) : std::nullopt;
-        if (!c)
-            return false;
-        painter.setBrush(*c);
-        if (command == "disc"_L1) {
-            painter.drawEllipse(QPointF(*x, *y), *r, *r);
-        } else {
-            QPolygonF star;
-            for (int i = 0; i < 10; ++i) {
-                const double radius = i % 2 == 0 ? *r : *r * 0.382;
-                const double angle = -M_PI / 2 + i * M_PI / 5;
-                star << QPointF(*x + radius * std::cos(angle), *y + radius * std::sin(angle));
-            }
-            painter.drawPolygon(star);
-        }
-        return true;
-    }
-    if (command == "ellipse"_L1) {
-        if (!needs(6))
-            return false;
-        QList<double> v;
-        for (int i = 1; i < 5; ++i) {
-            const auto n = number(words[i]);
-            if (!n)
-                return false;
-            v << *n;
-        }
-        const auto c = colour(words[5]);
-        if (!c)
-            return false;
-        painter.setBrush(*c);
-        painter.drawEllipse(QPointF(v[0], v[1]), v[2], v[3]);
-        return true;
-    }
-    if (command == "pie"_L1) {
-        if (!needs(7))
-            return false;
-        QList<double> v;
-        for (int i = 1; i < 6; ++i) {
-            const auto n = number(words[i]);
-            if (!n)
-                return false;
-            v << *n;
-        }
-        const auto c = colour(words[6]);
-        if (!c)
-            return false;
-        painter.setBrush(*c);
-        painter.drawPie(QRectF(v[0] - v[2], v[1] - v[2], 2 * v[2], 2 * v[2]), int(v[3] * 16), int(v[4] * 16));
-        return true;
-    }
-    return fail(u"unknown drawing '%1'"_s.arg(command));
+    painter.drawPolygon(star);
+    return true;
+}
+
+bool Painter::ellipse(const QStringList &words)
+{
+    const std::optional<Values> given = valuesAndColour(words, 4);
+    if (!given)
+        return false;
+    const QList<double> &v = given->numbers;
+    QPainter painter(&m_picture->image);
+    smooth(painter).setBrush(given->colour);
+    painter.drawEllipse(QPointF(v[0], v[1]), v[2], v[3]);
+    return true;
+}
+
+// "pie X Y R START SPAN COLOUR", the angles in degrees.
+bool Painter::pie(const QStringList &words)
+{
+    const std::optional<Values> given = valuesAndColour(words, 5);
+    if (!given)
+        return false;
+    const QList<double> &v = given->numbers;
+    QPainter painter(&m_picture->image);
+    smooth(painter).setBrush(given->colour);
+    painter.drawPie(QRectF(v[0] - v[2], v[1] - v[2], 2 * v[2], 2 * v[2]), int(v[3] * 16), int(v[4] * 16));
+    return true;
 }
 
 bool Painter::finish(const QString &folder)

@@ -1,82 +1,18 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Runs the real parlon-service binary on a free port for a test, and fetches from it.
+// Fetches from a service for a test: through the toolkit's network access, or byte for byte
+// over a socket of its own.
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-
-class ServiceProcess
-{
-public:
-    ServiceProcess() = default;
-    ServiceProcess(const ServiceProcess &) = delete;
-    ServiceProcess &operator=(const ServiceProcess &) = delete;
-
-    ~ServiceProcess() { stop(); }
-
-    // Starts the service with --port 0 and the given arguments and waits for its first line.
-    bool start(const QStringList &arguments)
-    {
-        m_process.start(QStringLiteral(PARLON_SERVICE_BINARY), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
-        if (!m_process.waitForStarted(10000))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < 20000) {
-            if (m_process.state() != QProcess::Running)
-                return false;
-            m_process.waitForReadyRead(200);
-        }
-        m_firstLine = m_process.readLine().trimmed();
-        const QByteArray prefix = "listening on http://127.0.0.1:";
-        if (!m_firstLine.startsWith(prefix))
-            return false;
-        m_port = m_firstLine.mid(prefix.size()).toUShort();
-        return m_port != 0;
-    }
-
-    // Stops the service with SIGTERM; true when it ended on its own with status 0.
-    bool stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-            return false;
-        }
-        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-
-    quint16 port() const { return m_port; }
-    QByteArray firstLine() const { return m_firstLine; }
-    QUrl url(const QByteArray &pathAndQuery) const
-    {
-        return QUrl::fromEncoded("http://127.0.0.1:" + QByteArray::number(m_port) + pathAndQuery, QUrl::StrictMode);
-    }
-    QByteArray errorOutput()
-    {
-        m_errorOutput += m_process.readAllStandardError();
-        return m_errorOutput;
-    }
-    QProcess &process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QByteArray m_firstLine;
-    QByteArray m_errorOutput;
-    quint16 m_port = 0;
-};
 
 struct Fetched
 {
