@@ -201,13 +201,21 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "parlon-service: listening on %s, reachable from other computers; the service has no "
                              "authentication\n", qPrintable(hostText));
 
-    // Exits after a quiet spell, for services started on a user's behalf.
+    // Exits after a quiet spell, for services started on a user's behalf. The spell starts when
+    // the last answer has been written: a request still being answered (a long translation) is
+    // activity, however long it takes.
     QTimer idleExitTimer;
     if (idleExit > 0) {
         idleExitTimer.setSingleShot(true);
         idleExitTimer.setInterval(idleExit * 1000);
-        QObject::connect(&idleExitTimer, &QTimer::timeout, &app, [] { QCoreApplication::quit(); });
+        QObject::connect(&idleExitTimer, &QTimer::timeout, &app, [&server, &idleExitTimer] {
+            if (server.requestsInProgress() > 0)
+                idleExitTimer.start();
+            else
+                QCoreApplication::quit();
+        });
         QObject::connect(&server, &HttpServer::requestReceived, &idleExitTimer, qOverload<>(&QTimer::start));
+        QObject::connect(&server, &HttpServer::requestEnded, &idleExitTimer, qOverload<>(&QTimer::start));
         idleExitTimer.start();
     }
 

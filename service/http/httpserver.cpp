@@ -148,6 +148,9 @@ private:
     void pumpStream();
     void finishResponse();
     void log(const QByteArray &outcome);
+    // A request counts as in progress from its arrival until its answer has been written (or
+    // its connection is gone); the server's count keeps an idle exit from cutting it short.
+    void setBusy(bool busy);
 
     HttpServer *m_server;
     QTcpSocket *m_socket;
@@ -196,7 +199,7 @@ HttpConnection::HttpConnection(HttpServer *server, QTcpSocket *socket)
     });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         // A handler may still answer later; its Responder finds this object gone.
-        m_busy = false;
+        setBusy(false);
         deleteLater();
     });
     m_idleTimer.start();
@@ -205,7 +208,18 @@ HttpConnection::HttpConnection(HttpServer *server, QTcpSocket *socket)
 
 HttpConnection::~HttpConnection()
 {
+    setBusy(false);
     --m_server->m_connections;
+}
+
+void HttpConnection::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    m_server->m_requestsInProgress += busy ? 1 : -1;
+    if (!busy)
+        Q_EMIT m_server->requestEnded();
 }
 
 void HttpConnection::onIdle()
@@ -292,7 +306,7 @@ void HttpConnection::processInput()
             m_keepAlive = connection.contains("keep-alive");
         else
             m_keepAlive = !connection.contains("close");
-        m_busy = true;
+        setBusy(true);
         m_clock.start();
         const quint64 serial = ++m_serial;
         Q_EMIT m_server->requestReceived();
@@ -357,7 +371,7 @@ void HttpConnection::sendError(int status)
     m_request.method = m_request.method.isEmpty() ? QByteArray("-") : m_request.method;
     m_request.target = m_request.target.isEmpty() ? QByteArray("-") : m_request.target;
     m_request.headers.clear(); // nothing of a refused head shapes the answer
-    m_busy = true;
+    setBusy(true);
     m_readingBody = false;
     m_keepAlive = false;
     m_input.clear();
@@ -456,7 +470,7 @@ void HttpConnection::finishResponse()
         m_awaitingFlush = true;
         return;
     }
-    m_busy = false;
+    setBusy(false);
     m_idleTimer.start();
     // Pipelined requests wait in the buffers; take the next one from the event loop rather than
     // recursing from inside a handler's answer.

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void refusesBadOptions();
     void helpAndVersion();
     void exitsWhenIdle();
+    void staysWhileAnswering();
     void listensOnTheAddressGiven();
 
 private:
@@ -868,6 +869,21 @@ void TestService::exitsWhenIdle()
     }
     QCOMPARE(service.process().state(), QProcess::Running);
     // ... and a quiet spell ends it, cleanly.
+    QTRY_COMPARE_WITH_TIMEOUT(service.process().state(), QProcess::NotRunning, 10000);
+    QCOMPARE(service.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.process().exitCode(), 0);
+}
+
+void TestService::staysWhileAnswering()
+{
+    // Every answer takes twice the idle time: the request being answered is activity, so the
+    // service must answer it and only then, after a quiet spell, exit.
+    ServiceProcess service;
+    QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--idle-exit"_s, u"1"_s, u"--faults"_s, u"latency=2500"_s}));
+    const Fetched answer = rawFetch(service.port(), "/ajax/services/language/translate?v=1.0&langpair=en%7Ces&q=slow");
+    QCOMPARE(answer.status, 200);
+    QVERIFY(answer.finished);
+    QVERIFY(answer.text().contains(u"SLOW"_s));
     QTRY_COMPARE_WITH_TIMEOUT(service.process().state(), QProcess::NotRunning, 10000);
     QCOMPARE(service.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(service.process().exitCode(), 0);
