@@ -13,6 +13,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -219,7 +220,14 @@ int main(int argc, char *argv[])
         idleExitTimer.start();
     }
 
-    // Pipelines started now are ready when the first request comes; it does not wait for them.
+    // Pipelines started now are ready when the first request comes; a request made before then
+    // waits for them rather than starting cold ones of its own.
+    QElapsedTimer warmClock;
+    warmClock.start();
+    QObject::connect(engine.get(), &TranslationEngine::warmed, &app, [&warmClock](const QString &from, const QString &to) {
+        std::fprintf(stderr, "parlon-service: warm start of %s-%s done in %lld ms\n", qPrintable(from), qPrintable(to),
+                     warmClock.elapsed());
+    });
     const QStringList warmPairs = parser.isSet(u"warm"_s) ? parser.value(u"warm"_s).split(u',', Qt::SkipEmptyParts)
                                                           : defaultWarmPairs();
     for (const QString &pair : warmPairs) {

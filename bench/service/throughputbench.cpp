@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -56,13 +57,13 @@ struct Service
     QProcess process;
     quint16 port = 0;
     qint64 startMs = 0; // from the start of the process to its first line
+    QByteArray errorOutput;
 
     bool start(const QStringList &arguments)
     {
         QElapsedTimer clock;
         clock.start();
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.setStandardErrorFile(QProcess::nullDevice());
         process.start(binary(u"parlon-service"_s), QStringList{u"--port"_s, u"0"_s} + arguments);
         if (!process.waitForStarted(10000))
             return false;
@@ -73,6 +74,19 @@ struct Service
         port = line.mid(line.lastIndexOf(':') + 1).toUShort();
         return port != 0;
     }
+    // Waits until the service says that its warm start is done; false after timeoutMs.
+    bool waitForWarmStart(int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            errorOutput += process.readAllStandardError();
+            if (errorOutput.contains("warm start of"))
+                return true;
+            process.waitForReadyRead(100);
+        }
+        return false;
+    }
     ~Service()
     {
         process.terminate();
@@ -81,6 +95,19 @@ struct Service
         process.waitForFinished(5000);
     }
 };
+
+// The first connection a program makes sets up the network layer; done here against a listener
+// of the bench's own, so that no service's first answer pays for the bench's start-up.
+void warmClientSide()
+{
+    QTcpServer listener;
+    if (!listener.listen(QHostAddress::LocalHost, 0))
+        return;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    socket.waitForConnected(5000);
+    listener.waitForNewConnection(5000);
+}
 
 // One translation request over a fresh connection; milliseconds, or -1 on failure.
 double translateOnce(quint16 port, const QByteArray &sentence)
@@ -200,37 +227,57 @@ int main(int argc, char *argv[])
         std::printf("throughput ratio (parlon / apertium): %.2f\n\n", bestPeer / bestOurs);
     }
 
-    std::printf("== First translation of a short sentence after start-up, against a warm one\n");
+    std::printf("== First translation of a short sentence after start-up, against a warm one\n"
+                "   first: the first translation request after the service printed its address; with a pause,\n"
+                "   after the warm start said it was done (when there is one) and then the pause.\n"
+                "   warm: the median of the next 15 requests, back to back; after a pause: one more request\n"
+                "   after the same pause, so that both sides pay for waking an idle pipeline.\n");
+    warmClientSide();
     const QByteArray sentence = "The weather is nice today.";
     const int pause = parser.value(u"pause"_s).toInt();
     struct Case
     {
         const char *name;
         QStringList arguments;
+        bool warmStart;
         int pauseMs;
     };
     const Case cases[] = {
-        {"no warm start, at once", {u"--warm"_s, u"none"_s}, 0},
-        {"warm start, at once", {u"--warm"_s, u"en-es"_s}, 0},
-        {"no warm start, after a pause", {u"--warm"_s, u"none"_s}, pause},
-        {"warm start, after a pause", {u"--warm"_s, u"en-es"_s}, pause},
+        {"no warm start, at once", {u"--warm"_s, u"none"_s}, false, 0},
+        {"warm start, at once", {u"--warm"_s, u"en-es"_s}, true, 0},
+        {"no warm start, after a pause", {u"--warm"_s, u"none"_s}, false, pause},
+        {"warm start, after a pause", {u"--warm"_s, u"en-es"_s}, true, pause},
     };
     for (const Case &c : cases) {
-        QList<double> firsts, warms;
+        QList<double> firsts, warms, pausedWarms;
         for (int round = 0; round < rounds; ++round) {
             Service service;
             if (!service.start(c.arguments + QStringList{u"--pipelines"_s, pipelines}))
                 return 1;
-            if (c.pauseMs > 0)
+            if (c.pauseMs > 0) {
+                if (c.warmStart && !service.waitForWarmStart(120000)) {
+                    std::fprintf(stderr, "the warm start did not end\n");
+                    return 1;
+                }
                 QThread::msleep(c.pauseMs);
+            }
             firsts.append(translateOnce(service.port, sentence));
             QList<double> next;
             for (int i = 0; i < 15; ++i)
                 next.append(translateOnce(service.port, sentence));
             warms.append(median(next));
+            if (c.pauseMs > 0) {
+                QThread::msleep(c.pauseMs);
+                pausedWarms.append(translateOnce(service.port, sentence));
+            }
         }
         const double first = median(firsts), warm = median(warms);
-        std::printf("%-32s first %8.1f ms, warm %6.1f ms, ratio %6.2f\n", c.name, first, warm, warm > 0 ? first / warm : 0);
+        std::printf("%-30s first %8.1f ms; warm %6.1f ms, ratio %7.2f", c.name, first, warm, warm > 0 ? first / warm : 0);
+        if (!pausedWarms.isEmpty()) {
+            const double pausedWarm = median(pausedWarms);
+            std::printf("; warm after the pause %6.1f ms, ratio %5.2f", pausedWarm, pausedWarm > 0 ? first / pausedWarm : 0);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     return 0;

@@ -80,9 +80,15 @@ public:
     // with the translation or an error.
     void translate(const QString &text, Done done);
 
-    // Starts every pipeline this pool may run and sends each a sentence to translate, so that
-    // the first real unit finds the programs running and their data read.
-    void warm();
+    // Starts every pipeline this pool may run, one after the other, and runs a few sentences
+    // through each, so that the first real unit finds the programs running and their data
+    // read; ready is called once that is done (at once, from the event loop, when it was done
+    // before). A pipeline's next pipeline starts when it has given its first answer, so that
+    // a request made meanwhile gets the first pipeline as soon as possible; sentences go one at
+    // a time and stop as soon as real work comes, so that a request never queues behind them.
+    // While the pool warms, units wait for its pipelines instead of starting cold ones.
+    void warm(std::function<void()> ready);
+    bool isWarming() const { return m_warming; }
 
     // Stops pipelines that have had nothing to do for this long.
     void stopIdle(qint64 idleMs);
@@ -97,6 +103,9 @@ private:
         int attempts = 0;
     };
     void dispatch(quint64 id);
+    void warmNextPipeline();
+    void sendWarmSentence(ApertiumPipeline *pipeline, int sentence);
+    void warmChainEnded();
     ApertiumPipeline *choosePipeline();
     ApertiumPipeline *startPipeline();
     void onFailed(ApertiumPipeline *pipeline, const QList<quint64> &ids, TranslationJob::Error error,
@@ -109,6 +118,10 @@ private:
     QList<ApertiumPipeline *> m_pipelines;
     QHash<quint64, Unit> m_units;
     quint64 m_nextId = 1;
+    bool m_warming = false;
+    int m_warmStarts = 0;  // pipelines started by this warm start
+    int m_warmChains = 0;  // pipelines still running their warm sentences
+    QList<std::function<void()>> m_warmReady;
 };
 
 } // namespace ParlonService

@@ -26,6 +26,7 @@ private Q_SLOTS:
     void answerForTheWrongUnit();
     void unsupportedPair();
     void concurrentJobs();
+    void warmStart();
 
 private:
     struct Outcome
@@ -52,6 +53,7 @@ void TestApertiumEngine::initTestCase()
         {"eng-nld", "head -n 1"},              // answers one unit, then exits
         {"eng-ita", "sed -u -n s/x/y/"},       // reads and never answers
         {"eng-dan", "sed -u s/#/#9/"},         // answers under another unit's number
+        {"eng-swe", "sed -u -e \"1e sleep 0.5\" -e s/a/A/g"}, // reads its data for a while first
     };
     for (const auto &[name, command] : modes) {
         QFile file(m_modes.filePath(QString::fromLatin1(name) + u".mode"_s));
@@ -161,6 +163,41 @@ void TestApertiumEngine::concurrentJobs()
     QTRY_COMPARE_WITH_TIMEOUT(finished, jobs, 20000);
     for (int i = 0; i < jobs; ++i)
         QCOMPARE(results.at(i), (QStringList{u"A%1"_s.arg(i), u"b%1 A"_s.arg(i)}));
+}
+
+void TestApertiumEngine::warmStart()
+{
+    ApertiumEngine engine(options());
+    QSignalSpy warmed(&engine, &TranslationEngine::warmed);
+
+    // Pipelines start one after the other, and a request made while the first one still reads
+    // its data waits for it instead of starting a cold one beside it.
+    QVERIFY(engine.warm(u"en"_s, u"sv"_s));
+    TranslationJob *job = engine.translate(u"en"_s, u"sv"_s, {u"a cat"_s});
+    QCOMPARE(engine.runningWorkers(), (QList<std::pair<QString, int>>{{u"eng-swe"_s, 1}}));
+    QSignalSpy answered(job, &TranslationJob::finished);
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(job->error(), TranslationJob::NoError);
+    QCOMPARE(job->results(), QStringList{u"A cAt"_s});
+
+    QTRY_COMPARE_WITH_TIMEOUT(warmed.size(), 1, 10000);
+    QCOMPARE(warmed.first(), (QVariantList{u"en"_s, u"sv"_s}));
+    QCOMPARE(engine.runningWorkers(), (QList<std::pair<QString, int>>{{u"eng-swe"_s, 2}}));
+    // Warm again: ready at once, nothing more started.
+    QVERIFY(engine.warm(u"en"_s, u"sv"_s));
+    QTRY_COMPARE(warmed.size(), 2);
+    QCOMPARE(engine.runningWorkers(), (QList<std::pair<QString, int>>{{u"eng-swe"_s, 2}}));
+
+    // Pipelines that die during their warm sentences end the warm start all the same, and the
+    // pair still translates afterwards.
+    QVERIFY(engine.warm(u"en"_s, u"nl"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(warmed.size(), 3, 10000);
+    QCOMPARE(warmed.last(), (QVariantList{u"en"_s, u"nl"_s}));
+    const Outcome outcome = run(engine, u"en"_s, u"nl"_s, {u"after"_s});
+    QCOMPARE(outcome.error, TranslationJob::NoError);
+    QCOMPARE(outcome.results, QStringList{u"after"_s});
+
+    QVERIFY(!engine.warm(u"de"_s, u"en"_s));
 }
 
 QTEST_GUILESS_MAIN(TestApertiumEngine)
