@@ -118,6 +118,8 @@ int main(int argc, char *argv[])
         {u"apertium-modes"_s, u"Folder of the installed translation pairs."_s, u"DIR"_s,
          u"/usr/share/apertium/modes"_s},
         {u"pipelines"_s, u"Most pipelines running at once per language pair."_s, u"N"_s, u"2"_s},
+        {u"memory"_s, u"Megabytes of recent translations each language pair keeps, so that a row it has translated "
+                      "before is answered at once (0: none)."_s, u"MB"_s, u"32"_s},
         {u"pipeline-timeout"_s, u"Milliseconds without progress after which a busy pipeline is restarted."_s,
          u"MS"_s, u"20000"_s},
     });
@@ -131,6 +133,9 @@ int main(int argc, char *argv[])
     if (!ok)
         return 2;
     const int pipelineTimeout = positiveOption(parser, u"pipeline-timeout"_s, 100, 3600000, &ok);
+    if (!ok)
+        return 2;
+    const int memoryMegabytes = positiveOption(parser, u"memory"_s, 0, 64 * 1024, &ok);
     if (!ok)
         return 2;
     const int idleExit = positiveOption(parser, u"idle-exit"_s, 0, 365 * 24 * 3600, &ok);
@@ -164,6 +169,7 @@ int main(int argc, char *argv[])
         options.modesDirectory = parser.value(u"apertium-modes"_s);
         options.pipelinesPerPair = pipelines;
         options.stallTimeoutMs = pipelineTimeout;
+        options.memoryChars = qint64(memoryMegabytes) * 1024 * 1024 / qint64(sizeof(QChar));
         auto apertium = std::make_unique<ApertiumEngine>(options);
         if (apertium->graph().isEmpty())
             std::fprintf(stderr, "parlon-service: no translation pairs in %s; every pair will be refused\n",

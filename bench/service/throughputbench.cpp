@@ -3,11 +3,13 @@
 // in one run:
 //   1. a long English text (the licence texts of this system, repeated to --size bytes)
 //      translated to Spanish by one "apertium eng-spa" process (the engine's own command line),
-//      and by "parlon translate" end to end through parlon-service; the ratio of throughputs;
+//      and by "parlon translate" end to end through parlon-service, with and without the
+//      service's memory of recent translations; the ratios of throughputs;
 //   2. the first translation of a short sentence after the service starts, with and without
 //      the pipelines warmed at start-up, sent at once and after a pause, against a warm one.
-// Runs are interleaved and each figure is the best of --rounds, so that load from other
-// programs on the machine weighs on both sides alike.
+
+// Runs are interleaved, so that load from other programs on the machine weighs on all sides
+// alike; each throughput figure is the best of --rounds, each first-translation figure a median.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -199,32 +202,59 @@ int main(int argc, char *argv[])
     const double megabytes = double(QFileInfo(input).size()) / 1e6;
 
     if (!parser.isSet(u"skip-throughput"_s)) {
-        std::printf("== %0.3f MB of English to Spanish, best of %d interleaved rounds\n", megabytes, rounds);
-        Service service;
-        if (!service.start({u"--pipelines"_s, pipelines, u"--warm"_s, u"en-es"_s})) {
-            std::fprintf(stderr, "parlon-service did not start\n");
-            return 1;
+        // Rows that occur more than once: the service's memory of recent translations answers
+        // their repeats without the engine, which the line without memory leaves out.
+        QFile file(input);
+        file.open(QIODevice::ReadOnly);
+        QSet<QByteArray> distinct;
+        qsizetype rows = 0;
+        for (const QByteArray &row : file.readAll().split('\n')) {
+            if (row.trimmed().isEmpty())
+                continue;
+            ++rows;
+            distinct.insert(row.trimmed());
         }
-        translateOnce(service.port, "Ready."); // waits for the warmed pipelines
-        double bestPeer = -1, bestOurs = -1;
+        std::printf("== %0.3f MB of English to Spanish (%lld rows with text, %lld of them distinct), best of %d "
+                    "interleaved rounds;\n   each parlon run against a service of its own, started with its warm "
+                    "start done\n",
+                    megabytes, qlonglong(rows), qlonglong(distinct.size()), rounds);
+        double bestPeer = -1, bestOurs = -1, bestNoMemory = -1;
+        auto keepBest = [](double &best, double value) {
+            if (value > 0 && (best < 0 || value < best))
+                best = value;
+        };
+        // Seconds for parlon translate against a fresh service with these arguments, or -1.
+        auto ourRun = [&](const QStringList &arguments) {
+            Service service;
+            if (!service.start(QStringList{u"--pipelines"_s, pipelines, u"--warm"_s, u"en-es"_s} + arguments)
+                || !service.waitForWarmStart(120000))
+                return -1.0;
+            return parlonSeconds(service.port, input, work.filePath(u"ours.txt"_s), work.filePath(u"home"_s));
+        };
         for (int round = 0; round < rounds; ++round) {
             const double peer = peerSeconds(input, work.filePath(u"peer.txt"_s));
-            const double ours = parlonSeconds(service.port, input, work.filePath(u"ours.txt"_s), work.filePath(u"home"_s));
-            std::printf("  round %d: apertium eng-spa %.2f s, parlon translate %.2f s\n", round + 1, peer, ours);
+            const double ours = ourRun({});
+            const double noMemory = ourRun({u"--memory"_s, u"0"_s});
+            std::printf("  round %d: apertium eng-spa %.2f s, parlon translate %.2f s, without memory %.2f s\n",
+                        round + 1, peer, ours, noMemory);
             std::fflush(stdout);
-            if (peer > 0 && (bestPeer < 0 || peer < bestPeer))
-                bestPeer = peer;
-            if (ours > 0 && (bestOurs < 0 || ours < bestOurs))
-                bestOurs = ours;
+            keepBest(bestPeer, peer);
+            keepBest(bestOurs, ours);
+            keepBest(bestNoMemory, noMemory);
         }
-        if (bestPeer < 0 || bestOurs < 0) {
+        if (bestPeer < 0 || bestOurs < 0 || bestNoMemory < 0) {
             std::fprintf(stderr, "a run failed\n");
             return 1;
         }
-        std::printf("%-44s %8.3f MB/s\n", "apertium eng-spa (one process)", megabytes / bestPeer);
-        std::printf("%-44s %8.3f MB/s\n", qPrintable(u"parlon translate via parlon-service (%1 pipelines)"_s.arg(pipelines)),
+        std::printf("%-66s %8.3f MB/s\n", "apertium eng-spa (one process)", megabytes / bestPeer);
+        std::printf("%-66s %8.3f MB/s\n",
+                    qPrintable(u"parlon translate via parlon-service (%1 pipelines)"_s.arg(pipelines)),
                     megabytes / bestOurs);
-        std::printf("throughput ratio (parlon / apertium): %.2f\n\n", bestPeer / bestOurs);
+        std::printf("%-66s %8.3f MB/s\n",
+                    qPrintable(u"parlon translate via parlon-service (%1 pipelines, --memory 0)"_s.arg(pipelines)),
+                    megabytes / bestNoMemory);
+        std::printf("throughput ratio (parlon / apertium): %.2f; without memory: %.2f\n\n", bestPeer / bestOurs,
+                    bestPeer / bestNoMemory);
     }
 
     std::printf("== First translation of a short sentence after start-up, against a warm one\n"

@@ -213,7 +213,8 @@ ApertiumPool *ApertiumEngine::pool(const QString &mode, QString *errorText)
                                                                  : QString::fromUtf8(rewrite.readAllStandardError()).trimmed());
         return nullptr;
     }
-    auto *pool = new ApertiumPool(mode, script, m_options.pipelinesPerPair, m_options.stallTimeoutMs, this);
+    auto *pool = new ApertiumPool(mode, script, m_options.pipelinesPerPair, m_options.stallTimeoutMs,
+                                   m_options.memoryChars, this);
     m_pools.insert(mode, pool);
     return pool;
 }

@@ -157,20 +157,67 @@ void ApertiumPipeline::killGroup()
 }
 
 ApertiumPool::ApertiumPool(const QString &mode, const QString &script, int maxPipelines, int stallTimeoutMs,
-                           QObject *parent)
+                           qint64 memoryChars, QObject *parent)
     : QObject(parent)
     , m_mode(mode)
     , m_script(script)
     , m_maxPipelines(qMax(1, maxPipelines))
     , m_stallTimeoutMs(stallTimeoutMs)
+    , m_memoryLimit(qMax<qint64>(0, memoryChars))
 {
 }
 
 void ApertiumPool::translate(const QString &text, Done done)
 {
+    if (m_memoryLimit > 0) {
+        const auto known = m_memory.constFind(text);
+        if (known != m_memory.cend()) {
+            // Answered from the event loop, like every other answer.
+            QMetaObject::invokeMethod(this, [done = std::move(done), translation = known.value()] {
+                done(TranslationJob::NoError, translation);
+            }, Qt::QueuedConnection);
+            return;
+        }
+        if (const quint64 sent = m_onTheirWay.value(text)) {
+            m_units[sent].alsoWaiting.append(std::move(done));
+            return;
+        }
+    }
     const quint64 id = m_nextId++;
-    m_units.insert(id, Unit{ApertiumStream::encodeUnit(id, text), std::move(done), 0});
+    m_units.insert(id, Unit{ApertiumStream::encodeUnit(id, text), std::move(done), 0, text, {}});
+    if (m_memoryLimit > 0)
+        m_onTheirWay.insert(text, id);
     dispatch(id);
+}
+
+void ApertiumPool::unitEnded(quint64 id, TranslationJob::Error error, const QString &translation)
+{
+    Unit unit = m_units.take(id);
+    if (!unit.text.isEmpty()) {
+        if (m_onTheirWay.value(unit.text) == id)
+            m_onTheirWay.remove(unit.text);
+        if (error == TranslationJob::NoError)
+            remember(unit.text, translation);
+    }
+    if (unit.done)
+        unit.done(error, translation);
+    for (const Done &waiting : std::as_const(unit.alsoWaiting))
+        waiting(error, translation);
+}
+
+void ApertiumPool::remember(const QString &text, const QString &translation)
+{
+    const qint64 size = text.size() + translation.size();
+    if (m_memoryLimit <= 0 || size > m_memoryLimit || m_memory.contains(text))
+        return;
+    m_memory.insert(text, translation);
+    m_memoryOrder.push_back(text);
+    m_memoryChars += size;
+    while (m_memoryChars > m_memoryLimit && !m_memoryOrder.empty()) {
+        const QString oldest = m_memoryOrder.front();
+        m_memoryOrder.pop_front();
+        m_memoryChars -= oldest.size() + m_memory.take(oldest).size();
+    }
 }
 
 void ApertiumPool::dispatch(quint64 id)
@@ -249,7 +296,7 @@ void ApertiumPool::sendWarmSentence(ApertiumPipeline *pipeline, int sentence)
         else
             warmChainEnded();
     };
-    m_units.insert(id, Unit{encoded, std::move(done), 2});
+    m_units.insert(id, Unit{encoded, std::move(done), 2, QString(), {}});
     pipeline->submit(id, encoded);
 }
 
@@ -267,9 +314,8 @@ ApertiumPipeline *ApertiumPool::startPipeline()
 {
     auto *pipeline = new ApertiumPipeline(m_script, m_stallTimeoutMs, this);
     connect(pipeline, &ApertiumPipeline::unitTranslated, this, [this](quint64 id, const QString &text) {
-        Unit unit = m_units.take(id);
-        if (unit.done)
-            unit.done(TranslationJob::NoError, text);
+        if (m_units.contains(id))
+            unitEnded(id, TranslationJob::NoError, text);
     });
     connect(pipeline, &ApertiumPipeline::failed, this,
             [this, pipeline](const QList<quint64> &ids, TranslationJob::Error error, const QString &errorText) {
@@ -292,9 +338,7 @@ void ApertiumPool::onFailed(ApertiumPipeline *pipeline, const QList<quint64> &id
             dispatch(id); // once more, on a fresh pipeline
             continue;
         }
-        Unit unit = m_units.take(id);
-        if (unit.done)
-            unit.done(error, errorText);
+        unitEnded(id, error, errorText);
     }
 }
 
