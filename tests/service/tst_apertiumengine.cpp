@@ -27,6 +27,8 @@ private Q_SLOTS:
     void unsupportedPair();
     void concurrentJobs();
     void warmStart();
+    void repeatedRows_data();
+    void repeatedRows();
 
 private:
     struct Outcome
@@ -55,6 +57,10 @@ void TestApertiumEngine::initTestCase()
         {"eng-dan", "sed -u s/#/#9/"},         // answers under another unit's number
         {"eng-swe", "sed -u -e \"1e sleep 0.5\" -e s/a/A/g"}, // reads its data for a while first
     };
+    // "Polish": a becomes A, and every unit the pipeline reads is written down.
+    QFile logged(m_modes.filePath(u"eng-pol.mode"_s));
+    QVERIFY(logged.open(QIODevice::WriteOnly));
+    logged.write("sed -u -e \"w " + m_modes.filePath(u"read.log"_s).toUtf8() + "\" -e s/a/A/g\n");
     for (const auto &[name, command] : modes) {
         QFile file(m_modes.filePath(QString::fromLatin1(name) + u".mode"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -198,6 +204,63 @@ void TestApertiumEngine::warmStart()
     QCOMPARE(outcome.results, QStringList{u"after"_s});
 
     QVERIFY(!engine.warm(u"de"_s, u"en"_s));
+}
+
+void TestApertiumEngine::repeatedRows_data()
+{
+    QTest::addColumn<qint64>("memoryChars");
+    QTest::addColumn<QList<QStringList>>("jobs"); // one after the other
+    QTest::addColumn<QStringList>("read");        // the units the pipeline was given, in order
+
+    const qint64 plenty = 1 << 20;
+    QTest::newRow("repeats within a job wait for one answer")
+            << plenty << QList<QStringList>{{u"a cat"_s, u"a dog"_s, u"a cat"_s, u" a cat"_s}}
+            << QStringList{u"a cat"_s, u"a dog"_s};
+    QTest::newRow("repeats in later jobs come from memory")
+            << plenty << QList<QStringList>{{u"a cat"_s}, {u"a dog"_s, u"a cat"_s}, {u"a dog\n"_s}}
+            << QStringList{u"a cat"_s, u"a dog"_s};
+    QTest::newRow("without memory every unit is read")
+            << qint64(0) << QList<QStringList>{{u"a cat"_s, u"a cat"_s}, {u"a cat"_s}}
+            << QStringList{u"a cat"_s, u"a cat"_s, u"a cat"_s};
+    // Room for one text and its translation: the older one is forgotten for the newer.
+    QTest::newRow("the oldest is forgotten first")
+            << qint64(10) << QList<QStringList>{{u"a cat"_s}, {u"a dog"_s}, {u"a dog"_s}, {u"a cat"_s}}
+            << QStringList{u"a cat"_s, u"a dog"_s, u"a cat"_s};
+    QTest::newRow("a case differs")
+            << plenty << QList<QStringList>{{u"a cat"_s}, {u"A cat"_s}}
+            << QStringList{u"a cat"_s, u"A cat"_s};
+}
+
+void TestApertiumEngine::repeatedRows()
+{
+    QFETCH(qint64, memoryChars);
+    QFETCH(QList<QStringList>, jobs);
+    QFETCH(QStringList, read);
+
+    ApertiumEngine::Options settings = options();
+    settings.pipelinesPerPair = 1; // one reader of the log
+    settings.memoryChars = memoryChars;
+    ApertiumEngine engine(settings);
+    for (const QStringList &units : std::as_const(jobs)) {
+        const Outcome outcome = run(engine, u"en"_s, u"pl"_s, units);
+        QVERIFY(outcome.finished);
+        QCOMPARE(outcome.error, TranslationJob::NoError);
+        QStringList expected = units;
+        for (QString &unit : expected)
+            unit.replace(u'a', u'A');
+        QCOMPARE(outcome.results, expected);
+    }
+
+    QFile log(m_modes.filePath(u"read.log"_s));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QStringList units;
+    for (const QByteArray &record : log.readAll().split('\0')) {
+        if (record.isEmpty())
+            continue;
+        // "[#id]text.[]" as the pipeline read it
+        units.append(QString::fromUtf8(record.mid(record.indexOf(']') + 1).chopped(3)));
+    }
+    QCOMPARE(units, read);
 }
 
 QTEST_GUILESS_MAIN(TestApertiumEngine)
