@@ -261,7 +261,8 @@ int main(int argc, char *argv[])
                 "   first: the first translation request after the service printed its address; with a pause,\n"
                 "   after the warm start said it was done (when there is one) and then the pause.\n"
                 "   warm: the median of the next 15 requests, back to back; after a pause: one more request\n"
-                "   after the same pause, so that both sides pay for waking an idle pipeline.\n");
+                "   after the same pause, so that both sides pay for waking an idle pipeline.\n"
+                "   The service's memory is off (--memory 0), so that every request reaches the pipelines.\n");
     warmClientSide();
     const QByteArray sentence = "The weather is nice today.";
     const int pause = parser.value(u"pause"_s).toInt();
@@ -282,7 +283,7 @@ int main(int argc, char *argv[])
         QList<double> firsts, warms, pausedWarms;
         for (int round = 0; round < rounds; ++round) {
             Service service;
-            if (!service.start(c.arguments + QStringList{u"--pipelines"_s, pipelines}))
+            if (!service.start(c.arguments + QStringList{u"--pipelines"_s, pipelines, u"--memory"_s, u"0"_s}))
                 return 1;
             if (c.pauseMs > 0) {
                 if (c.warmStart && !service.waitForWarmStart(120000)) {
