@@ -160,6 +160,7 @@ private:
     // the request being read or answered
     bool m_readingBody = false;
     qint64 m_bodyRemaining = 0;
+    std::optional<ChunkedBodyDecoder> m_chunks; // while a chunked body is read
     bool m_busy = false;
     bool m_stalled = false;
     quint64 m_serial = 0;
@@ -277,8 +278,9 @@ void HttpConnection::processInput()
             }
             HttpRequest request;
             qint64 bodyLength = 0;
+            bool chunked = false;
             const int status = parseRequestHead(QByteArrayView(m_input).first(end), limits.maxBodyBytes, &request,
-                                                &bodyLength);
+                                                &bodyLength, &chunked);
             m_input.remove(0, end);
             if (status != 0) {
                 m_request = std::move(request);
@@ -289,10 +291,30 @@ void HttpConnection::processInput()
             m_readingBody = true;
             m_bodyRemaining = bodyLength;
             m_request.body.reserve(bodyLength);
-            if (bodyLength > m_input.size() && m_request.header("expect").toLower() == "100-continue")
+            if (chunked)
+                m_chunks.emplace(limits.maxBodyBytes);
+            if ((bodyLength > m_input.size() || (chunked && m_input.isEmpty()))
+                && m_request.header("expect").toLower() == "100-continue")
                 m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         }
 
+        if (m_chunks) {
+            switch (m_chunks->feed(m_input, m_request.body)) {
+            case ChunkedBodyDecoder::Status::NeedMore:
+                return;
+            case ChunkedBodyDecoder::Status::Malformed:
+                m_chunks.reset();
+                sendError(400);
+                return;
+            case ChunkedBodyDecoder::Status::TooLarge:
+                m_chunks.reset();
+                sendError(413);
+                return;
+            case ChunkedBodyDecoder::Status::Done:
+                m_chunks.reset();
+                break;
+            }
+        }
         const qint64 take = qMin<qint64>(m_bodyRemaining, m_input.size());
         m_request.body += QByteArrayView(m_input).first(take);
         m_input.remove(0, take);

@@ -29,7 +29,7 @@ struct HttpServerLimits
 };
 
 // A small HTTP/1.1 server: keep-alive, pipelined requests answered in order, HEAD, bodies with
-// Content-Length, answers that may be streamed or compressed with gzip, and the transport faults
+// Content-Length or in chunks (both within maxBodyBytes), answers that may be streamed or compressed with gzip, and the transport faults
 // of a FaultPlan. While a request is being answered nothing more is read from its connection, so
 // a client that sends without reading is held back by its own socket. Handlers run on the
 // thread of the server and answer through the Responder they are given, at once or later; an
