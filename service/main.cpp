@@ -13,6 +13,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -117,6 +118,8 @@ int main(int argc, char *argv[])
         {u"apertium-modes"_s, u"Folder of the installed translation pairs."_s, u"DIR"_s,
          u"/usr/share/apertium/modes"_s},
         {u"pipelines"_s, u"Most pipelines running at once per language pair."_s, u"N"_s, u"2"_s},
+        {u"memory"_s, u"Megabytes of recent translations each language pair keeps, so that a row it has translated "
+                      "before is answered at once (0: none)."_s, u"MB"_s, u"32"_s},
         {u"pipeline-timeout"_s, u"Milliseconds without progress after which a busy pipeline is restarted."_s,
          u"MS"_s, u"20000"_s},
     });
@@ -130,6 +133,9 @@ int main(int argc, char *argv[])
     if (!ok)
         return 2;
     const int pipelineTimeout = positiveOption(parser, u"pipeline-timeout"_s, 100, 3600000, &ok);
+    if (!ok)
+        return 2;
+    const int memoryMegabytes = positiveOption(parser, u"memory"_s, 0, 64 * 1024, &ok);
     if (!ok)
         return 2;
     const int idleExit = positiveOption(parser, u"idle-exit"_s, 0, 365 * 24 * 3600, &ok);
@@ -163,6 +169,7 @@ int main(int argc, char *argv[])
         options.modesDirectory = parser.value(u"apertium-modes"_s);
         options.pipelinesPerPair = pipelines;
         options.stallTimeoutMs = pipelineTimeout;
+        options.memoryChars = qint64(memoryMegabytes) * 1024 * 1024 / qint64(sizeof(QChar));
         auto apertium = std::make_unique<ApertiumEngine>(options);
         if (apertium->graph().isEmpty())
             std::fprintf(stderr, "parlon-service: no translation pairs in %s; every pair will be refused\n",
@@ -201,17 +208,32 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "parlon-service: listening on %s, reachable from other computers; the service has no "
                              "authentication\n", qPrintable(hostText));
 
-    // Exits after a quiet spell, for services started on a user's behalf.
+    // Exits after a quiet spell, for services started on a user's behalf. The spell starts when
+    // the last answer has been written: a request still being answered (a long translation) is
+    // activity, however long it takes.
     QTimer idleExitTimer;
     if (idleExit > 0) {
         idleExitTimer.setSingleShot(true);
         idleExitTimer.setInterval(idleExit * 1000);
-        QObject::connect(&idleExitTimer, &QTimer::timeout, &app, [] { QCoreApplication::quit(); });
+        QObject::connect(&idleExitTimer, &QTimer::timeout, &app, [&server, &idleExitTimer] {
+            if (server.requestsInProgress() > 0)
+                idleExitTimer.start();
+            else
+                QCoreApplication::quit();
+        });
         QObject::connect(&server, &HttpServer::requestReceived, &idleExitTimer, qOverload<>(&QTimer::start));
+        QObject::connect(&server, &HttpServer::requestEnded, &idleExitTimer, qOverload<>(&QTimer::start));
         idleExitTimer.start();
     }
 
-    // Pipelines started now are ready when the first request comes; it does not wait for them.
+    // Pipelines started now are ready when the first request comes; a request made before then
+    // waits for them rather than starting cold ones of its own.
+    QElapsedTimer warmClock;
+    warmClock.start();
+    QObject::connect(engine.get(), &TranslationEngine::warmed, &app, [&warmClock](const QString &from, const QString &to) {
+        std::fprintf(stderr, "parlon-service: warm start of %s-%s done in %lld ms\n", qPrintable(from), qPrintable(to),
+                     warmClock.elapsed());
+    });
     const QStringList warmPairs = parser.isSet(u"warm"_s) ? parser.value(u"warm"_s).split(u',', Qt::SkipEmptyParts)
                                                           : defaultWarmPairs();
     for (const QString &pair : warmPairs) {

@@ -3,11 +3,13 @@
 // in one run:
 //   1. a long English text (the licence texts of this system, repeated to --size bytes)
 //      translated to Spanish by one "apertium eng-spa" process (the engine's own command line),
-//      and by "parlon translate" end to end through parlon-service; the ratio of throughputs;
+//      and by "parlon translate" end to end through parlon-service, with and without the
+//      service's memory of recent translations; the ratios of throughputs;
 //   2. the first translation of a short sentence after the service starts, with and without
 //      the pipelines warmed at start-up, sent at once and after a pause, against a warm one.
-// Runs are interleaved and each figure is the best of --rounds, so that load from other
-// programs on the machine weighs on both sides alike.
+
+// Runs are interleaved, so that load from other programs on the machine weighs on all sides
+// alike; each throughput figure is the best of --rounds, each first-translation figure a median.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -56,13 +60,13 @@ struct Service
     QProcess process;
     quint16 port = 0;
     qint64 startMs = 0; // from the start of the process to its first line
+    QByteArray errorOutput;
 
     bool start(const QStringList &arguments)
     {
         QElapsedTimer clock;
         clock.start();
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.setStandardErrorFile(QProcess::nullDevice());
         process.start(binary(u"parlon-service"_s), QStringList{u"--port"_s, u"0"_s} + arguments);
         if (!process.waitForStarted(10000))
             return false;
@@ -73,6 +77,19 @@ struct Service
         port = line.mid(line.lastIndexOf(':') + 1).toUShort();
         return port != 0;
     }
+    // Waits until the service says that its warm start is done; false after timeoutMs.
+    bool waitForWarmStart(int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            errorOutput += process.readAllStandardError();
+            if (errorOutput.contains("warm start of"))
+                return true;
+            process.waitForReadyRead(100);
+        }
+        return false;
+    }
     ~Service()
     {
         process.terminate();
@@ -81,6 +98,19 @@ struct Service
         process.waitForFinished(5000);
     }
 };
+
+// The first connection a program makes sets up the network layer; done here against a listener
+// of the bench's own, so that no service's first answer pays for the bench's start-up.
+void warmClientSide()
+{
+    QTcpServer listener;
+    if (!listener.listen(QHostAddress::LocalHost, 0))
+        return;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    socket.waitForConnected(5000);
+    listener.waitForNewConnection(5000);
+}
 
 // One translation request over a fresh connection; milliseconds, or -1 on failure.
 double translateOnce(quint16 port, const QByteArray &sentence)
@@ -172,65 +202,113 @@ int main(int argc, char *argv[])
     const double megabytes = double(QFileInfo(input).size()) / 1e6;
 
     if (!parser.isSet(u"skip-throughput"_s)) {
-        std::printf("== %0.3f MB of English to Spanish, best of %d interleaved rounds\n", megabytes, rounds);
-        Service service;
-        if (!service.start({u"--pipelines"_s, pipelines, u"--warm"_s, u"en-es"_s})) {
-            std::fprintf(stderr, "parlon-service did not start\n");
-            return 1;
+        // Rows that occur more than once: the service's memory of recent translations answers
+        // their repeats without the engine, which the line without memory leaves out.
+        QFile file(input);
+        file.open(QIODevice::ReadOnly);
+        QSet<QByteArray> distinct;
+        qsizetype rows = 0;
+        for (const QByteArray &row : file.readAll().split('\n')) {
+            if (row.trimmed().isEmpty())
+                continue;
+            ++rows;
+            distinct.insert(row.trimmed());
         }
-        translateOnce(service.port, "Ready."); // waits for the warmed pipelines
-        double bestPeer = -1, bestOurs = -1;
+        std::printf("== %0.3f MB of English to Spanish (%lld rows with text, %lld of them distinct), best of %d "
+                    "interleaved rounds;\n   each parlon run against a service of its own, started with its warm "
+                    "start done\n",
+                    megabytes, qlonglong(rows), qlonglong(distinct.size()), rounds);
+        double bestPeer = -1, bestOurs = -1, bestNoMemory = -1;
+        auto keepBest = [](double &best, double value) {
+            if (value > 0 && (best < 0 || value < best))
+                best = value;
+        };
+        // Seconds for parlon translate against a fresh service with these arguments, or -1.
+        auto ourRun = [&](const QStringList &arguments) {
+            Service service;
+            if (!service.start(QStringList{u"--pipelines"_s, pipelines, u"--warm"_s, u"en-es"_s} + arguments)
+                || !service.waitForWarmStart(120000))
+                return -1.0;
+            return parlonSeconds(service.port, input, work.filePath(u"ours.txt"_s), work.filePath(u"home"_s));
+        };
         for (int round = 0; round < rounds; ++round) {
             const double peer = peerSeconds(input, work.filePath(u"peer.txt"_s));
-            const double ours = parlonSeconds(service.port, input, work.filePath(u"ours.txt"_s), work.filePath(u"home"_s));
-            std::printf("  round %d: apertium eng-spa %.2f s, parlon translate %.2f s\n", round + 1, peer, ours);
+            const double ours = ourRun({});
+            const double noMemory = ourRun({u"--memory"_s, u"0"_s});
+            std::printf("  round %d: apertium eng-spa %.2f s, parlon translate %.2f s, without memory %.2f s\n",
+                        round + 1, peer, ours, noMemory);
             std::fflush(stdout);
-            if (peer > 0 && (bestPeer < 0 || peer < bestPeer))
-                bestPeer = peer;
-            if (ours > 0 && (bestOurs < 0 || ours < bestOurs))
-                bestOurs = ours;
+            keepBest(bestPeer, peer);
+            keepBest(bestOurs, ours);
+            keepBest(bestNoMemory, noMemory);
         }
-        if (bestPeer < 0 || bestOurs < 0) {
+        if (bestPeer < 0 || bestOurs < 0 || bestNoMemory < 0) {
             std::fprintf(stderr, "a run failed\n");
             return 1;
         }
-        std::printf("%-44s %8.3f MB/s\n", "apertium eng-spa (one process)", megabytes / bestPeer);
-        std::printf("%-44s %8.3f MB/s\n", qPrintable(u"parlon translate via parlon-service (%1 pipelines)"_s.arg(pipelines)),
+        std::printf("%-66s %8.3f MB/s\n", "apertium eng-spa (one process)", megabytes / bestPeer);
+        std::printf("%-66s %8.3f MB/s\n",
+                    qPrintable(u"parlon translate via parlon-service (%1 pipelines)"_s.arg(pipelines)),
                     megabytes / bestOurs);
-        std::printf("throughput ratio (parlon / apertium): %.2f\n\n", bestPeer / bestOurs);
+        std::printf("%-66s %8.3f MB/s\n",
+                    qPrintable(u"parlon translate via parlon-service (%1 pipelines, --memory 0)"_s.arg(pipelines)),
+                    megabytes / bestNoMemory);
+        std::printf("throughput ratio (parlon / apertium): %.2f; without memory: %.2f\n\n", bestPeer / bestOurs,
+                    bestPeer / bestNoMemory);
     }
 
-    std::printf("== First translation of a short sentence after start-up, against a warm one\n");
+    std::printf("== First translation of a short sentence after start-up, against a warm one\n"
+                "   first: the first translation request after the service printed its address; with a pause,\n"
+                "   after the warm start said it was done (when there is one) and then the pause.\n"
+                "   warm: the median of the next 15 requests, back to back; after a pause: one more request\n"
+                "   after the same pause, so that both sides pay for waking an idle pipeline.\n"
+                "   The service's memory is off (--memory 0), so that every request reaches the pipelines.\n");
+    warmClientSide();
     const QByteArray sentence = "The weather is nice today.";
     const int pause = parser.value(u"pause"_s).toInt();
     struct Case
     {
         const char *name;
         QStringList arguments;
+        bool warmStart;
         int pauseMs;
     };
     const Case cases[] = {
-        {"no warm start, at once", {u"--warm"_s, u"none"_s}, 0},
-        {"warm start, at once", {u"--warm"_s, u"en-es"_s}, 0},
-        {"no warm start, after a pause", {u"--warm"_s, u"none"_s}, pause},
-        {"warm start, after a pause", {u"--warm"_s, u"en-es"_s}, pause},
+        {"no warm start, at once", {u"--warm"_s, u"none"_s}, false, 0},
+        {"warm start, at once", {u"--warm"_s, u"en-es"_s}, true, 0},
+        {"no warm start, after a pause", {u"--warm"_s, u"none"_s}, false, pause},
+        {"warm start, after a pause", {u"--warm"_s, u"en-es"_s}, true, pause},
     };
     for (const Case &c : cases) {
-        QList<double> firsts, warms;
+        QList<double> firsts, warms, pausedWarms;
         for (int round = 0; round < rounds; ++round) {
             Service service;
-            if (!service.start(c.arguments + QStringList{u"--pipelines"_s, pipelines}))
+            if (!service.start(c.arguments + QStringList{u"--pipelines"_s, pipelines, u"--memory"_s, u"0"_s}))
                 return 1;
-            if (c.pauseMs > 0)
+            if (c.pauseMs > 0) {
+                if (c.warmStart && !service.waitForWarmStart(120000)) {
+                    std::fprintf(stderr, "the warm start did not end\n");
+                    return 1;
+                }
                 QThread::msleep(c.pauseMs);
+            }
             firsts.append(translateOnce(service.port, sentence));
             QList<double> next;
             for (int i = 0; i < 15; ++i)
                 next.append(translateOnce(service.port, sentence));
             warms.append(median(next));
+            if (c.pauseMs > 0) {
+                QThread::msleep(c.pauseMs);
+                pausedWarms.append(translateOnce(service.port, sentence));
+            }
         }
         const double first = median(firsts), warm = median(warms);
-        std::printf("%-32s first %8.1f ms, warm %6.1f ms, ratio %6.2f\n", c.name, first, warm, warm > 0 ? first / warm : 0);
+        std::printf("%-30s first %8.1f ms; warm %6.1f ms, ratio %7.2f", c.name, first, warm, warm > 0 ? first / warm : 0);
+        if (!pausedWarms.isEmpty()) {
+            const double pausedWarm = median(pausedWarms);
+            std::printf("; warm after the pause %6.1f ms, ratio %5.2f", pausedWarm, pausedWarm > 0 ? first / pausedWarm : 0);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     return 0;

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QProcess>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace ParlonService {
@@ -161,12 +163,22 @@ bool ApertiumEngine::warm(const QString &fromCode, const QString &toCode)
     const std::optional<QStringList> route = m_graph.route(fromCode, toCode);
     if (!route)
         return false;
+    // The pair is ready when every mode of its route is; a mode whose pipeline cannot be built
+    // counts as ready, its failure is told now and again to each request.
+    auto waiting = std::make_shared<int>(int(route->size()));
+    const QPointer<ApertiumEngine> self(this);
+    auto oneReady = [self, waiting, fromCode, toCode] {
+        if (--*waiting == 0 && self)
+            Q_EMIT self->warmed(fromCode, toCode);
+    };
     for (const QString &mode : *route) {
         QString errorText;
-        if (ApertiumPool *modePool = pool(mode, &errorText))
-            modePool->warm();
-        else
+        if (ApertiumPool *modePool = pool(mode, &errorText)) {
+            modePool->warm(oneReady);
+        } else {
             qWarning("translation pipeline %s: %s", qPrintable(mode), qPrintable(errorText));
+            QMetaObject::invokeMethod(this, oneReady, Qt::QueuedConnection);
+        }
     }
     return true;
 }
@@ -201,7 +213,8 @@ ApertiumPool *ApertiumEngine::pool(const QString &mode, QString *errorText)
                                                                  : QString::fromUtf8(rewrite.readAllStandardError()).trimmed());
         return nullptr;
     }
-    auto *pool = new ApertiumPool(mode, script, m_options.pipelinesPerPair, m_options.stallTimeoutMs, this);
+    auto *pool = new ApertiumPool(mode, script, m_options.pipelinesPerPair, m_options.stallTimeoutMs,
+                                   m_options.memoryChars, this);
     m_pools.insert(mode, pool);
     return pool;
 }

@@ -24,6 +24,7 @@ public:
         int pipelinesPerPair = 2;
         int stallTimeoutMs = 20000; // a pipeline with work that says nothing for this long is restarted
         int idleStopMs = 10 * 60 * 1000;
+        qint64 memoryChars = 16 * 1024 * 1024; // recent translations remembered per pair, texts and translations
     };
 
     explicit ApertiumEngine(const Options &options, QObject *parent = nullptr);

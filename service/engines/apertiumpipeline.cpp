@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <iterator>
+#include <utility>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -154,20 +157,67 @@ void ApertiumPipeline::killGroup()
 }
 
 ApertiumPool::ApertiumPool(const QString &mode, const QString &script, int maxPipelines, int stallTimeoutMs,
-                           QObject *parent)
+                           qint64 memoryChars, QObject *parent)
     : QObject(parent)
     , m_mode(mode)
     , m_script(script)
     , m_maxPipelines(qMax(1, maxPipelines))
     , m_stallTimeoutMs(stallTimeoutMs)
+    , m_memoryLimit(qMax<qint64>(0, memoryChars))
 {
 }
 
 void ApertiumPool::translate(const QString &text, Done done)
 {
+    if (m_memoryLimit > 0) {
+        const auto known = m_memory.constFind(text);
+        if (known != m_memory.cend()) {
+            // Answered from the event loop, like every other answer.
+            QMetaObject::invokeMethod(this, [done = std::move(done), translation = known.value()] {
+                done(TranslationJob::NoError, translation);
+            }, Qt::QueuedConnection);
+            return;
+        }
+        if (const quint64 sent = m_onTheirWay.value(text)) {
+            m_units[sent].alsoWaiting.append(std::move(done));
+            return;
+        }
+    }
     const quint64 id = m_nextId++;
-    m_units.insert(id, Unit{ApertiumStream::encodeUnit(id, text), std::move(done), 0});
+    m_units.insert(id, Unit{ApertiumStream::encodeUnit(id, text), std::move(done), 0, text, {}});
+    if (m_memoryLimit > 0)
+        m_onTheirWay.insert(text, id);
     dispatch(id);
+}
+
+void ApertiumPool::unitEnded(quint64 id, TranslationJob::Error error, const QString &translation)
+{
+    Unit unit = m_units.take(id);
+    if (!unit.text.isEmpty()) {
+        if (m_onTheirWay.value(unit.text) == id)
+            m_onTheirWay.remove(unit.text);
+        if (error == TranslationJob::NoError)
+            remember(unit.text, translation);
+    }
+    if (unit.done)
+        unit.done(error, translation);
+    for (const Done &waiting : std::as_const(unit.alsoWaiting))
+        waiting(error, translation);
+}
+
+void ApertiumPool::remember(const QString &text, const QString &translation)
+{
+    const qint64 size = text.size() + translation.size();
+    if (m_memoryLimit <= 0 || size > m_memoryLimit || m_memory.contains(text))
+        return;
+    m_memory.insert(text, translation);
+    m_memoryOrder.push_back(text);
+    m_memoryChars += size;
+    while (m_memoryChars > m_memoryLimit && !m_memoryOrder.empty()) {
+        const QString oldest = m_memoryOrder.front();
+        m_memoryOrder.pop_front();
+        m_memoryChars -= oldest.size() + m_memory.take(oldest).size();
+    }
 }
 
 void ApertiumPool::dispatch(quint64 id)
@@ -184,41 +234,88 @@ ApertiumPipeline *ApertiumPool::choosePipeline()
         if (!best || pipeline->pendingBytes() < best->pendingBytes())
             best = pipeline;
     }
-    // Another pipeline is started only when every running one already has work on board.
-    if (best && (best->pendingCount() == 0 || m_pipelines.size() >= m_maxPipelines))
+    // Another pipeline is started only when every running one already has work on board, and
+    // not while the pool warms: its pipelines are on their way, and a cold one started beside
+    // them would only slow them down.
+    if (best && (best->pendingCount() == 0 || m_pipelines.size() >= m_maxPipelines || m_warming))
         return best;
 
     return startPipeline();
 }
 
-void ApertiumPool::warm()
+namespace {
+// A pipeline's stages read their data as words first need it, so one sentence leaves the next
+// ones slow: a few ordinary sentences touch most of what a first request needs.
+const QString WarmSentences[] = {
+    u"Hello, this is a short sentence."_s,
+    u"The weather is nice today and we are going to the beach."_s,
+    u"My brother reads a book every week; he bought a new car last month."_s,
+    u"Where is the train station? Please close the door when you leave."_s,
+    u"I would like two cups of coffee, and the children were playing in the old garden."_s,
+};
+constexpr int WarmSentenceCount = int(std::size(WarmSentences));
+} // namespace
+
+void ApertiumPool::warm(std::function<void()> ready)
 {
-    // A pipeline's stages read their data as words first need it, so one sentence leaves the
-    // next ones slow: a few ordinary sentences touch most of what a first request needs.
-    static const QString sentences[] = {
-        u"Hello, this is a short sentence."_s,
-        u"The weather is nice today and we are going to the beach."_s,
-        u"My brother reads a book every week; he bought a new car last month."_s,
-        u"Where is the train station? Please close the door when you leave."_s,
-        u"I would like two cups of coffee, and the children were playing in the old garden."_s,
-    };
-    while (m_pipelines.size() < m_maxPipelines) {
-        ApertiumPipeline *pipeline = startPipeline();
-        for (const QString &sentence : sentences) {
-            // Units of nobody's: their answers find no entry and are dropped.
-            const quint64 id = m_nextId++;
-            pipeline->submit(id, ApertiumStream::encodeUnit(id, sentence));
-        }
+    if (!m_warming && m_pipelines.size() >= m_maxPipelines) {
+        QMetaObject::invokeMethod(this, std::move(ready), Qt::QueuedConnection);
+        return;
     }
+    m_warmReady.append(std::move(ready));
+    if (m_warming)
+        return;
+    m_warming = true;
+    m_warmStarts = 0;
+    m_warmChains = 0;
+    warmNextPipeline();
+}
+
+void ApertiumPool::warmNextPipeline()
+{
+    if (m_pipelines.size() >= m_maxPipelines || m_warmStarts >= m_maxPipelines)
+        return;
+    ++m_warmStarts;
+    ++m_warmChains;
+    sendWarmSentence(startPipeline(), 0);
+}
+
+void ApertiumPool::sendWarmSentence(ApertiumPipeline *pipeline, int sentence)
+{
+    const quint64 id = m_nextId++;
+    const QByteArray encoded = ApertiumStream::encodeUnit(id, WarmSentences[sentence]);
+    const QPointer<ApertiumPipeline> target(pipeline);
+    // A warm unit is nobody's: it is never given to another pipeline, and its failure only ends
+    // the warming of its pipeline.
+    Done done = [this, target, sentence](TranslationJob::Error error, const QString &) {
+        if (sentence == 0)
+            warmNextPipeline(); // this one is up: the next one may read its data now
+        const bool idle = target && !target->hasFailed() && target->pendingCount() == 0;
+        if (error == TranslationJob::NoError && idle && sentence + 1 < WarmSentenceCount)
+            sendWarmSentence(target, sentence + 1);
+        else
+            warmChainEnded();
+    };
+    m_units.insert(id, Unit{encoded, std::move(done), 2, QString(), {}});
+    pipeline->submit(id, encoded);
+}
+
+void ApertiumPool::warmChainEnded()
+{
+    if (--m_warmChains > 0)
+        return;
+    m_warming = false;
+    const QList<std::function<void()>> ready = std::exchange(m_warmReady, {});
+    for (const std::function<void()> &call : ready)
+        call();
 }
 
 ApertiumPipeline *ApertiumPool::startPipeline()
 {
     auto *pipeline = new ApertiumPipeline(m_script, m_stallTimeoutMs, this);
     connect(pipeline, &ApertiumPipeline::unitTranslated, this, [this](quint64 id, const QString &text) {
-        Unit unit = m_units.take(id);
-        if (unit.done)
-            unit.done(TranslationJob::NoError, text);
+        if (m_units.contains(id))
+            unitEnded(id, TranslationJob::NoError, text);
     });
     connect(pipeline, &ApertiumPipeline::failed, this,
             [this, pipeline](const QList<quint64> &ids, TranslationJob::Error error, const QString &errorText) {
@@ -241,9 +338,7 @@ void ApertiumPool::onFailed(ApertiumPipeline *pipeline, const QList<quint64> &id
             dispatch(id); // once more, on a fresh pipeline
             continue;
         }
-        Unit unit = m_units.take(id);
-        if (unit.done)
-            unit.done(error, errorText);
+        unitEnded(id, error, errorText);
     }
 }
 

@@ -63,14 +63,23 @@ public:
     virtual TranslationJob *translate(const QString &fromCode, const QString &toCode, const QStringList &units) = 0;
 
     // Gets a pair ready in the background so that its first translation is as fast as the
-    // next; false when the pair is not supported. Engines without start-up cost do nothing.
+    // next, and reports warmed() from the event loop once it is; false (and no report) when
+    // the pair is not supported. Engines without start-up cost are ready at once.
     virtual bool warm(const QString &fromCode, const QString &toCode)
     {
-        return supports(fromCode, toCode);
+        if (!supports(fromCode, toCode))
+            return false;
+        QMetaObject::invokeMethod(this, [this, fromCode, toCode] { Q_EMIT warmed(fromCode, toCode); },
+                                  Qt::QueuedConnection);
+        return true;
     }
 
     // The worker processes running now, by the name of what they translate, for statistics.
     virtual QList<std::pair<QString, int>> runningWorkers() const { return {}; }
+
+Q_SIGNALS:
+    // A pair given to warm() is ready: its workers run and have translated a few sentences.
+    void warmed(const QString &fromCode, const QString &toCode);
 };
 
 // A unit cut into its leading whitespace, its text and its trailing whitespace.

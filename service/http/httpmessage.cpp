@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "httpmessage.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace ParlonService {
@@ -82,7 +83,8 @@ std::optional<qint64> contentLengthValue(QByteArrayView value)
 
 } // namespace
 
-int parseRequestHead(QByteArrayView head, qint64 maxBodyBytes, HttpRequest *request, qint64 *bodyLength)
+int parseRequestHead(QByteArrayView head, qint64 maxBodyBytes, HttpRequest *request, qint64 *bodyLength,
+                     bool *chunked)
 {
     *bodyLength = 0;
     const QList<QByteArray> lines = head.toByteArray().split('\n');
@@ -105,6 +107,7 @@ int parseRequestHead(QByteArrayView head, qint64 maxBodyBytes, HttpRequest *requ
 
     int hosts = 0;
     std::optional<qint64> length;
+    QList<QByteArray> codings; // of every Transfer-Encoding header, in order
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines.at(i).trimmed();
         if (line.isEmpty())
@@ -126,6 +129,9 @@ int parseRequestHead(QByteArrayView head, qint64 maxBodyBytes, HttpRequest *requ
                     return 400;
                 length = itemLength;
             }
+        } else if (name == "transfer-encoding") {
+            for (const QByteArray &item : value.split(','))
+                codings.append(item.trimmed().toLower());
         }
         request->headers.append({name, value});
     }
@@ -133,14 +139,148 @@ int parseRequestHead(QByteArrayView head, qint64 maxBodyBytes, HttpRequest *requ
         return 400;
     if (hosts > 1)
         return 400;
-    if (!request->header("transfer-encoding").isEmpty())
-        return 501;
+    if (!codings.isEmpty()) {
+        // With chunked last, the body's end is known whatever else was applied; without it, or
+        // beside a Content-Length, the body could be read in more than one way.
+        if (length || request->minorVersion == 0 || codings.last() != "chunked")
+            return 400;
+        if (codings.size() > 1 || !chunked)
+            return 501;
+        *chunked = true;
+        return 0;
+    }
     if (length) {
         if (*length > maxBodyBytes)
             return 413;
         *bodyLength = *length;
     }
     return 0;
+}
+
+namespace {
+constexpr qsizetype MaxChunkLine = 4096;     // a size with its extensions
+constexpr qint64 MaxTrailerBytes = 16 * 1024; // every trailer field together
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isControl(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t') || u == 0x7f;
+}
+} // namespace
+
+ChunkedBodyDecoder::Status ChunkedBodyDecoder::feed(QByteArray &input, QByteArray &body)
+{
+    if (m_failure != Status::NeedMore)
+        return m_failure;
+    qsizetype at = 0;
+    auto stop = [&](Status status) {
+        input.remove(0, at);
+        if (status == Status::Malformed || status == Status::TooLarge)
+            m_failure = status;
+        return status;
+    };
+    // The next line from at, without its CR LF; nothing when it has not fully arrived (or is
+    // malformed, which sets bad).
+    auto nextLine = [&](qsizetype limit, bool *bad) -> std::optional<QByteArrayView> {
+        const qsizetype lf = input.indexOf('\n', at);
+        if (lf < 0) {
+            *bad = input.size() - at > limit;
+            return std::nullopt;
+        }
+        if (lf == at || input.at(lf - 1) != '\r' || lf - at > limit) {
+            *bad = true; // a bare LF, or a line beyond the limit
+            return std::nullopt;
+        }
+        const QByteArrayView line(input.constData() + at, lf - 1 - at);
+        at = lf + 1;
+        return line;
+    };
+
+    for (;;) {
+        switch (m_state) {
+        case State::Size: {
+            bool bad = false;
+            const std::optional<QByteArrayView> line = nextLine(MaxChunkLine, &bad);
+            if (!line)
+                return stop(bad ? Status::Malformed : Status::NeedMore);
+            const qsizetype semicolon = line->indexOf(';');
+            QByteArrayView digits = semicolon < 0 ? *line : line->first(semicolon);
+            if (semicolon >= 0) {
+                // Extensions may follow the size after optional blanks; none is understood.
+                while (!digits.isEmpty() && (digits.back() == ' ' || digits.back() == '\t'))
+                    digits.chop(1);
+                if (std::any_of(line->begin() + semicolon, line->end(), isControl))
+                    return stop(Status::Malformed);
+            }
+            if (digits.isEmpty())
+                return stop(Status::Malformed);
+            qint64 size = 0;
+            for (const char c : digits) {
+                const int value = hexDigit(c);
+                if (value < 0)
+                    return stop(Status::Malformed); // signs, blanks, "0x", anything but a digit
+                if (size > (m_maxBodyBytes - m_total) / 16 + 1)
+                    return stop(Status::TooLarge); // and never overflows
+                size = size * 16 + value;
+            }
+            if (size > m_maxBodyBytes - m_total)
+                return stop(Status::TooLarge);
+            m_chunkRemaining = size;
+            m_state = size == 0 ? State::Trailer : State::Data;
+            break;
+        }
+        case State::Data: {
+            const qint64 take = qMin<qint64>(m_chunkRemaining, input.size() - at);
+            body.append(input.constData() + at, take);
+            at += take;
+            m_total += take;
+            m_chunkRemaining -= take;
+            if (m_chunkRemaining > 0)
+                return stop(Status::NeedMore);
+            m_state = State::DataEnd;
+            break;
+        }
+        case State::DataEnd:
+            if (input.size() - at < 2)
+                return stop(Status::NeedMore);
+            if (input.at(at) != '\r' || input.at(at + 1) != '\n')
+                return stop(Status::Malformed); // more data than the size said
+            at += 2;
+            m_state = State::Size;
+            break;
+        case State::Trailer: {
+            bool bad = false;
+            const std::optional<QByteArrayView> line = nextLine(MaxTrailerBytes, &bad);
+            if (!line)
+                return stop(bad ? Status::Malformed : Status::NeedMore);
+            m_trailerBytes += line->size() + 2;
+            if (m_trailerBytes > MaxTrailerBytes)
+                return stop(Status::Malformed);
+            if (line->isEmpty()) {
+                m_state = State::Done;
+                return stop(Status::Done);
+            }
+            const qsizetype colon = line->indexOf(':');
+            if (colon <= 0 || line->front() == ' ' || line->front() == '\t'
+                || std::any_of(line->begin(), line->end(), isControl))
+                return stop(Status::Malformed);
+            break;
+        }
+        case State::Done:
+            return stop(Status::Done);
+        }
+    }
 }
 
 QByteArray targetForLog(const QByteArray &target, const QList<QByteArray> &textKeys, qsizetype maxLength)

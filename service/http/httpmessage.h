@@ -21,7 +21,7 @@ struct HttpRequest
     QByteArray query; // after the first '?', still encoded
     int minorVersion = 1;
     HeaderList headers; // names in lower case, values trimmed
-    QByteArray body;    // as announced by Content-Length (requests with chunked bodies are refused)
+    QByteArray body;    // as announced by Content-Length, or decoded from chunks
 
     QByteArray header(QByteArrayView lowerCaseName) const;
     bool isHead() const { return method == "HEAD"; }
@@ -67,14 +67,45 @@ QByteArray reasonPhrase(int status);
 
 // Reads a request head (request line and header lines, up to and including the blank line that
 // ends it; bare LF line ends accepted). Returns 0 and fills the request and the announced body
-// length, or the status that refuses the head:
+// length, or whether the body comes in chunks, or the status that refuses the head:
 //   400  a malformed request line or header line; an HTTP/1.1 request without exactly one Host;
 //        a Content-Length that is not a plain decimal number ("+5", "0x10", "-1"), or several
-//        that differ (the body could then be read two ways, and a second request smuggled in)
+//        that differ, or one beside a Transfer-Encoding (the body could then be read two ways,
+//        and a second request smuggled in); a Transfer-Encoding whose last coding is not
+//        chunked, or in an HTTP/1.0 request
 //   413  a body longer than maxBodyBytes
-//   501  a Transfer-Encoding (no request of this service needs a chunked body)
+//   501  a transfer coding other than chunked, or chunked when the caller cannot decode it
+//        (chunked is null)
 //   505  an HTTP version other than 1.0 and 1.1
-int parseRequestHead(QByteArrayView head, qint64 maxBodyBytes, HttpRequest *request, qint64 *bodyLength);
+int parseRequestHead(QByteArrayView head, qint64 maxBodyBytes, HttpRequest *request, qint64 *bodyLength,
+                     bool *chunked = nullptr);
+
+// Decodes a body sent in chunks (RFC 9112, section 7.1) as it arrives, strictly: sizes in
+// hexadecimal digits only, every line ended by CR LF, chunk extensions and trailer fields read
+// and ignored. Whatever follows the body (a pipelined request) stays in the input.
+class ChunkedBodyDecoder
+{
+public:
+    enum class Status {
+        NeedMore,  // everything given was taken; the body goes on
+        Done,      // the body is complete
+        Malformed, // answer 400 and close: the framing cannot be trusted any more
+        TooLarge,  // answer 413: the body would pass the limit
+    };
+    explicit ChunkedBodyDecoder(qint64 maxBodyBytes) : m_maxBodyBytes(maxBodyBytes) {}
+
+    // Takes from the front of input what belongs to the body, appending its data to body.
+    Status feed(QByteArray &input, QByteArray &body);
+
+private:
+    enum class State { Size, Data, DataEnd, Trailer, Done };
+    State m_state = State::Size;
+    qint64 m_maxBodyBytes;
+    qint64 m_total = 0;
+    qint64 m_chunkRemaining = 0;
+    qint64 m_trailerBytes = 0;
+    Status m_failure = Status::NeedMore; // once malformed or too large, always so
+};
 
 // The target for the request log without the texts that users send: the values of the query keys
 // listed are replaced by their length ("q=<12 bytes>"); cut to maxLength bytes, with "..." at the end.

@@ -148,6 +148,9 @@ private:
     void pumpStream();
     void finishResponse();
     void log(const QByteArray &outcome);
+    // A request counts as in progress from its arrival until its answer has been written (or
+    // its connection is gone); the server's count keeps an idle exit from cutting it short.
+    void setBusy(bool busy);
 
     HttpServer *m_server;
     QTcpSocket *m_socket;
@@ -157,6 +160,7 @@ private:
     // the request being read or answered
     bool m_readingBody = false;
     qint64 m_bodyRemaining = 0;
+    std::optional<ChunkedBodyDecoder> m_chunks; // while a chunked body is read
     bool m_busy = false;
     bool m_stalled = false;
     quint64 m_serial = 0;
@@ -196,7 +200,7 @@ HttpConnection::HttpConnection(HttpServer *server, QTcpSocket *socket)
     });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         // A handler may still answer later; its Responder finds this object gone.
-        m_busy = false;
+        setBusy(false);
         deleteLater();
     });
     m_idleTimer.start();
@@ -205,7 +209,18 @@ HttpConnection::HttpConnection(HttpServer *server, QTcpSocket *socket)
 
 HttpConnection::~HttpConnection()
 {
+    setBusy(false);
     --m_server->m_connections;
+}
+
+void HttpConnection::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    m_server->m_requestsInProgress += busy ? 1 : -1;
+    if (!busy)
+        Q_EMIT m_server->requestEnded();
 }
 
 void HttpConnection::onIdle()
@@ -263,8 +278,9 @@ void HttpConnection::processInput()
             }
             HttpRequest request;
             qint64 bodyLength = 0;
+            bool chunked = false;
             const int status = parseRequestHead(QByteArrayView(m_input).first(end), limits.maxBodyBytes, &request,
-                                                &bodyLength);
+                                                &bodyLength, &chunked);
             m_input.remove(0, end);
             if (status != 0) {
                 m_request = std::move(request);
@@ -275,10 +291,30 @@ void HttpConnection::processInput()
             m_readingBody = true;
             m_bodyRemaining = bodyLength;
             m_request.body.reserve(bodyLength);
-            if (bodyLength > m_input.size() && m_request.header("expect").toLower() == "100-continue")
+            if (chunked)
+                m_chunks.emplace(limits.maxBodyBytes);
+            if ((bodyLength > m_input.size() || (chunked && m_input.isEmpty()))
+                && m_request.header("expect").toLower() == "100-continue")
                 m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         }
 
+        if (m_chunks) {
+            switch (m_chunks->feed(m_input, m_request.body)) {
+            case ChunkedBodyDecoder::Status::NeedMore:
+                return;
+            case ChunkedBodyDecoder::Status::Malformed:
+                m_chunks.reset();
+                sendError(400);
+                return;
+            case ChunkedBodyDecoder::Status::TooLarge:
+                m_chunks.reset();
+                sendError(413);
+                return;
+            case ChunkedBodyDecoder::Status::Done:
+                m_chunks.reset();
+                break;
+            }
+        }
         const qint64 take = qMin<qint64>(m_bodyRemaining, m_input.size());
         m_request.body += QByteArrayView(m_input).first(take);
         m_input.remove(0, take);
@@ -292,7 +328,7 @@ void HttpConnection::processInput()
             m_keepAlive = connection.contains("keep-alive");
         else
             m_keepAlive = !connection.contains("close");
-        m_busy = true;
+        setBusy(true);
         m_clock.start();
         const quint64 serial = ++m_serial;
         Q_EMIT m_server->requestReceived();
@@ -357,7 +393,7 @@ void HttpConnection::sendError(int status)
     m_request.method = m_request.method.isEmpty() ? QByteArray("-") : m_request.method;
     m_request.target = m_request.target.isEmpty() ? QByteArray("-") : m_request.target;
     m_request.headers.clear(); // nothing of a refused head shapes the answer
-    m_busy = true;
+    setBusy(true);
     m_readingBody = false;
     m_keepAlive = false;
     m_input.clear();
@@ -456,7 +492,7 @@ void HttpConnection::finishResponse()
         m_awaitingFlush = true;
         return;
     }
-    m_busy = false;
+    setBusy(false);
     m_idleTimer.start();
     // Pipelined requests wait in the buffers; take the next one from the event loop rather than
     // recursing from inside a handler's answer.

@@ -29,7 +29,7 @@ struct HttpServerLimits
 };
 
 // A small HTTP/1.1 server: keep-alive, pipelined requests answered in order, HEAD, bodies with
-// Content-Length, answers that may be streamed or compressed with gzip, and the transport faults
+// Content-Length or in chunks (both within maxBodyBytes), answers that may be streamed or compressed with gzip, and the transport faults
 // of a FaultPlan. While a request is being answered nothing more is read from its connection, so
 // a client that sends without reading is held back by its own socket. Handlers run on the
 // thread of the server and answer through the Responder they are given, at once or later; an
@@ -55,6 +55,8 @@ public:
     quint16 port() const;
     QString errorString() const;
     int connectionCount() const { return m_connections; }
+    // Requests received whose answers have not been written yet.
+    int requestsInProgress() const { return m_requestsInProgress; }
 
     // Stops listening and closes every connection.
     void close();
@@ -62,6 +64,8 @@ public:
 Q_SIGNALS:
     // A complete request arrived (before its handler runs).
     void requestReceived();
+    // A request's answer was written, or its connection went away before that.
+    void requestEnded();
 
 private:
     friend class HttpConnection;
@@ -74,6 +78,7 @@ private:
     QList<QByteArray> m_logTextKeys;
     QTcpServer *m_listener;
     int m_connections = 0;
+    int m_requestsInProgress = 0;
 };
 
 } // namespace ParlonService

@@ -26,6 +26,9 @@ private Q_SLOTS:
     void answerForTheWrongUnit();
     void unsupportedPair();
     void concurrentJobs();
+    void warmStart();
+    void repeatedRows_data();
+    void repeatedRows();
 
 private:
     struct Outcome
@@ -52,7 +55,12 @@ void TestApertiumEngine::initTestCase()
         {"eng-nld", "head -n 1"},              // answers one unit, then exits
         {"eng-ita", "sed -u -n s/x/y/"},       // reads and never answers
         {"eng-dan", "sed -u s/#/#9/"},         // answers under another unit's number
+        {"eng-swe", "sed -u -e \"1e sleep 0.5\" -e s/a/A/g"}, // reads its data for a while first
     };
+    // "Polish": a becomes A, and every unit the pipeline reads is written down.
+    QFile logged(m_modes.filePath(u"eng-pol.mode"_s));
+    QVERIFY(logged.open(QIODevice::WriteOnly));
+    logged.write("sed -u -e \"w " + m_modes.filePath(u"read.log"_s).toUtf8() + "\" -e s/a/A/g\n");
     for (const auto &[name, command] : modes) {
         QFile file(m_modes.filePath(QString::fromLatin1(name) + u".mode"_s));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -161,6 +169,98 @@ void TestApertiumEngine::concurrentJobs()
     QTRY_COMPARE_WITH_TIMEOUT(finished, jobs, 20000);
     for (int i = 0; i < jobs; ++i)
         QCOMPARE(results.at(i), (QStringList{u"A%1"_s.arg(i), u"b%1 A"_s.arg(i)}));
+}
+
+void TestApertiumEngine::warmStart()
+{
+    ApertiumEngine engine(options());
+    QSignalSpy warmed(&engine, &TranslationEngine::warmed);
+
+    // Pipelines start one after the other, and a request made while the first one still reads
+    // its data waits for it instead of starting a cold one beside it.
+    QVERIFY(engine.warm(u"en"_s, u"sv"_s));
+    TranslationJob *job = engine.translate(u"en"_s, u"sv"_s, {u"a cat"_s});
+    QCOMPARE(engine.runningWorkers(), (QList<std::pair<QString, int>>{{u"eng-swe"_s, 1}}));
+    QSignalSpy answered(job, &TranslationJob::finished);
+    QVERIFY(answered.wait(10000));
+    QCOMPARE(job->error(), TranslationJob::NoError);
+    QCOMPARE(job->results(), QStringList{u"A cAt"_s});
+
+    QTRY_COMPARE_WITH_TIMEOUT(warmed.size(), 1, 10000);
+    QCOMPARE(warmed.first(), (QVariantList{u"en"_s, u"sv"_s}));
+    QCOMPARE(engine.runningWorkers(), (QList<std::pair<QString, int>>{{u"eng-swe"_s, 2}}));
+    // Warm again: ready at once, nothing more started.
+    QVERIFY(engine.warm(u"en"_s, u"sv"_s));
+    QTRY_COMPARE(warmed.size(), 2);
+    QCOMPARE(engine.runningWorkers(), (QList<std::pair<QString, int>>{{u"eng-swe"_s, 2}}));
+
+    // Pipelines that die during their warm sentences end the warm start all the same, and the
+    // pair still translates afterwards.
+    QVERIFY(engine.warm(u"en"_s, u"nl"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(warmed.size(), 3, 10000);
+    QCOMPARE(warmed.last(), (QVariantList{u"en"_s, u"nl"_s}));
+    const Outcome outcome = run(engine, u"en"_s, u"nl"_s, {u"after"_s});
+    QCOMPARE(outcome.error, TranslationJob::NoError);
+    QCOMPARE(outcome.results, QStringList{u"after"_s});
+
+    QVERIFY(!engine.warm(u"de"_s, u"en"_s));
+}
+
+void TestApertiumEngine::repeatedRows_data()
+{
+    QTest::addColumn<qint64>("memoryChars");
+    QTest::addColumn<QList<QStringList>>("jobs"); // one after the other
+    QTest::addColumn<QStringList>("read");        // the units the pipeline was given, in order
+
+    const qint64 plenty = 1 << 20;
+    QTest::newRow("repeats within a job wait for one answer")
+            << plenty << QList<QStringList>{{u"a cat"_s, u"a dog"_s, u"a cat"_s, u" a cat"_s}}
+            << QStringList{u"a cat"_s, u"a dog"_s};
+    QTest::newRow("repeats in later jobs come from memory")
+            << plenty << QList<QStringList>{{u"a cat"_s}, {u"a dog"_s, u"a cat"_s}, {u"a dog\n"_s}}
+            << QStringList{u"a cat"_s, u"a dog"_s};
+    QTest::newRow("without memory every unit is read")
+            << qint64(0) << QList<QStringList>{{u"a cat"_s, u"a cat"_s}, {u"a cat"_s}}
+            << QStringList{u"a cat"_s, u"a cat"_s, u"a cat"_s};
+    // Room for one text and its translation: the older one is forgotten for the newer.
+    QTest::newRow("the oldest is forgotten first")
+            << qint64(10) << QList<QStringList>{{u"a cat"_s}, {u"a dog"_s}, {u"a dog"_s}, {u"a cat"_s}}
+            << QStringList{u"a cat"_s, u"a dog"_s, u"a cat"_s};
+    QTest::newRow("a case differs")
+            << plenty << QList<QStringList>{{u"a cat"_s}, {u"A cat"_s}}
+            << QStringList{u"a cat"_s, u"A cat"_s};
+}
+
+void TestApertiumEngine::repeatedRows()
+{
+    QFETCH(qint64, memoryChars);
+    QFETCH(QList<QStringList>, jobs);
+    QFETCH(QStringList, read);
+
+    ApertiumEngine::Options settings = options();
+    settings.pipelinesPerPair = 1; // one reader of the log
+    settings.memoryChars = memoryChars;
+    ApertiumEngine engine(settings);
+    for (const QStringList &units : std::as_const(jobs)) {
+        const Outcome outcome = run(engine, u"en"_s, u"pl"_s, units);
+        QVERIFY(outcome.finished);
+        QCOMPARE(outcome.error, TranslationJob::NoError);
+        QStringList expected = units;
+        for (QString &unit : expected)
+            unit.replace(u'a', u'A');
+        QCOMPARE(outcome.results, expected);
+    }
+
+    QFile log(m_modes.filePath(u"read.log"_s));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QStringList units;
+    for (const QByteArray &record : log.readAll().split('\0')) {
+        if (record.isEmpty())
+            continue;
+        // "[#id]text.[]" as the pipeline read it
+        units.append(QString::fromUtf8(record.mid(record.indexOf(']') + 1).chopped(3)));
+    }
+    QCOMPARE(units, read);
 }
 
 QTEST_GUILESS_MAIN(TestApertiumEngine)

@@ -42,6 +42,8 @@ private Q_SLOTS:
     void malformedRequest();
     void refusedHeads_data();
     void refusedHeads();
+    void chunkedBodies_data();
+    void chunkedBodies();
     void connectionCap();
     void clientThatNeverReads();
     void samples_data();
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void refusesBadOptions();
     void helpAndVersion();
     void exitsWhenIdle();
+    void staysWhileAnswering();
     void listensOnTheAddressGiven();
 
 private:
@@ -358,7 +361,7 @@ void TestService::refusedHeads_data()
     QTest::newRow("HTTP/1.1 without Host") << QByteArray("GET / HTTP/1.1\r\n\r\n") << 400;
     QTest::newRow("two Hosts") << QByteArray("GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n") << 400;
     QTest::newRow("body too large") << QByteArray("POST /detect HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n") << 413;
-    QTest::newRow("chunked body") << QByteArray("POST /detect HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n") << 501;
+    QTest::newRow("coding other than chunked") << QByteArray("POST /detect HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n") << 501;
     // What stays allowed:
     QTest::newRow("equal lengths") << QByteArray("POST /detect HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nContent-Length: 3\r\n"
                                                  "Connection: close\r\n\r\nq=x") << 200;
@@ -378,6 +381,58 @@ void TestService::refusedHeads()
     QCOMPARE(received.count("HTTP/1.1 "), 1); // one answer, and the connection closed after it
     if (status >= 400)
         QVERIFY(!received.contains("Terms of use"));
+}
+
+void TestService::chunkedBodies_data()
+{
+    QTest::addColumn<QByteArray>("transferEncoding");
+    QTest::addColumn<QByteArray>("otherHeaders");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+
+    const QByteArray json = R"({"q":"chunked text","source":"en","target":"es"})";
+    const auto size = [](qsizetype n) { return QByteArray::number(n, 16); };
+    const QByteArray first = json.left(10), rest = json.mid(10);
+    const QByteArray inTwo = size(first.size()) + "\r\n" + first + "\r\n" + size(rest.size()) + "\r\n" + rest + "\r\n0\r\n\r\n";
+
+    QTest::newRow("in two chunks") << QByteArray("chunked") << QByteArray() << inTwo << 200;
+    QTest::newRow("upper-case size with zeros, extensions, trailer")
+        << QByteArray("Chunked") << QByteArray()
+        << "00" + size(json.size()).toUpper() + " ; part=1;x\r\n" + json + "\r\n0;last\r\nChecksum: none\r\n\r\n" << 200;
+    QTest::newRow("size not hexadecimal") << QByteArray("chunked") << QByteArray() << QByteArray("zz\r\n") << 400;
+    QTest::newRow("signed size") << QByteArray("chunked") << QByteArray() << QByteArray("+5\r\nabcde\r\n0\r\n\r\n") << 400;
+    QTest::newRow("size with 0x") << QByteArray("chunked") << QByteArray() << QByteArray("0x5\r\nabcde\r\n0\r\n\r\n") << 400;
+    QTest::newRow("blank before size") << QByteArray("chunked") << QByteArray() << QByteArray(" 5\r\nabcde\r\n0\r\n\r\n") << 400;
+    QTest::newRow("no size") << QByteArray("chunked") << QByteArray() << QByteArray("\r\nabcde\r\n0\r\n\r\n") << 400;
+    QTest::newRow("bare LF after size") << QByteArray("chunked") << QByteArray() << QByteArray("5\nabcde\r\n0\r\n\r\n") << 400;
+    QTest::newRow("more data than its size") << QByteArray("chunked") << QByteArray() << QByteArray("3\r\nabcde\r\n0\r\n\r\n") << 400;
+    QTest::newRow("control character in extension") << QByteArray("chunked") << QByteArray() << QByteArray("5;a\x01\r\nabcde\r\n") << 400;
+    QTest::newRow("trailer line without name") << QByteArray("chunked") << QByteArray() << QByteArray("0\r\nno field\r\n\r\n") << 400;
+    QTest::newRow("endless size line") << QByteArray("chunked") << QByteArray() << "1" + QByteArray(5000, '0') << 400;
+    QTest::newRow("Content-Length beside chunked") << QByteArray("chunked") << QByteArray("Content-Length: 4\r\n") << inTwo << 400;
+    QTest::newRow("chunked not last") << QByteArray("chunked, gzip") << QByteArray() << inTwo << 400;
+    QTest::newRow("size beyond the limit") << QByteArray("chunked") << QByteArray() << QByteArray("1000001\r\n") << 413;
+    QTest::newRow("chunks beyond the limit together")
+        << QByteArray("chunked") << QByteArray() << QByteArray("ffffff\r\n") + QByteArray(0xffffff, 'a') + "\r\n2\r\n" << 413;
+    QTest::newRow("size that would overflow") << QByteArray("chunked") << QByteArray() << QByteArray("fffffffffffffffffffff\r\n") << 413;
+}
+
+void TestService::chunkedBodies()
+{
+    QFETCH(QByteArray, transferEncoding);
+    QFETCH(QByteArray, otherHeaders);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_service.port());
+    QVERIFY(socket.waitForConnected(5000));
+    socket.write("POST /translate HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                 "Transfer-Encoding: " + transferEncoding + "\r\n" + otherHeaders + "\r\n" + body);
+    const QByteArray received = readUntilClosed(socket);
+    QVERIFY2(received.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '), received.left(200).constData());
+    QCOMPARE(received.count("HTTP/1.1 "), 1);
+    if (status == 200)
+        QVERIFY2(received.contains(R"("translatedText":"CHUNKED TEXT")"), received.constData());
 }
 
 void TestService::connectionCap()
@@ -869,6 +924,21 @@ void TestService::exitsWhenIdle()
     }
     QCOMPARE(service.process().state(), QProcess::Running);
     // ... and a quiet spell ends it, cleanly.
+    QTRY_COMPARE_WITH_TIMEOUT(service.process().state(), QProcess::NotRunning, 10000);
+    QCOMPARE(service.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service.process().exitCode(), 0);
+}
+
+void TestService::staysWhileAnswering()
+{
+    // Every answer takes twice the idle time: the request being answered is activity, so the
+    // service must answer it and only then, after a quiet spell, exit.
+    ServiceProcess service;
+    QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--idle-exit"_s, u"1"_s, u"--faults"_s, u"latency=2500"_s}));
+    const Fetched answer = rawFetch(service.port(), "/ajax/services/language/translate?v=1.0&langpair=en%7Ces&q=slow");
+    QCOMPARE(answer.status, 200);
+    QVERIFY(answer.finished);
+    QVERIFY(answer.text().contains(u"SLOW"_s));
     QTRY_COMPARE_WITH_TIMEOUT(service.process().state(), QProcess::NotRunning, 10000);
     QCOMPARE(service.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(service.process().exitCode(), 0);

@@ -7,6 +7,7 @@
 #include "answers/querystring.h"
 #include "engines/apertiumstream.h"
 #include "http/faults.h"
+#include "http/httpmessage.h"
 
 #include "clientreader.h"
 
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void htmlRebuild();
     void htmlCharset_data();
     void htmlCharset();
+    void chunkedBodyInPieces();
 };
 
 void TestServiceAnswers::exactShapes_data()
@@ -419,6 +421,26 @@ void TestServiceAnswers::htmlCharset()
     QFETCH(QByteArray, httpCharset);
     QFETCH(QString, text);
     QCOMPARE(HtmlDocument::decode(bytes, httpCharset), text);
+}
+
+void TestServiceAnswers::chunkedBodyInPieces()
+{
+    // A body that arrives a byte at a time, with a pipelined request behind it: the decoder
+    // takes exactly the body and leaves the next request in the input.
+    const QByteArray sent = "4;x=1\r\nWiki\r\nb\r\npedia in \r\n\r\n3\r\nall\r\n0\r\nNote: one\r\n\r\n"
+                            "GET /next HTTP/1.1\r\n";
+    ChunkedBodyDecoder decoder(1024);
+    QByteArray input, body;
+    ChunkedBodyDecoder::Status status = ChunkedBodyDecoder::Status::NeedMore;
+    qsizetype given = 0;
+    while (status == ChunkedBodyDecoder::Status::NeedMore && given < sent.size()) {
+        input += sent.at(given++);
+        status = decoder.feed(input, body);
+    }
+    QCOMPARE(status, ChunkedBodyDecoder::Status::Done);
+    QCOMPARE(body, QByteArray("Wikipedia in \r\nall"));
+    input += sent.mid(given);
+    QCOMPARE(input, QByteArray("GET /next HTTP/1.1\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestServiceAnswers)
