@@ -933,7 +933,7 @@ void TestService::staysWhileAnswering()
 {
     // Every answer takes twice the idle time: the request being answered is activity, so the
     // service must answer it and only then, after a quiet spell, exit.
-    ServiceProcess service;
+    LocalService service(LocalService::Start::Later);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--idle-exit"_s, u"1"_s, u"--faults"_s, u"latency=2500"_s}));
     const Fetched answer = rawFetch(service.port(), "/ajax/services/language/translate?v=1.0&langpair=en%7Ces&q=slow");
     QCOMPARE(answer.status, 200);
