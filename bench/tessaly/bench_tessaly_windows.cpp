@@ -6,7 +6,8 @@
 //  2. 50 downloads of the picture sample through the download window, beside the same 50
 //     through a component with no window, queued one per turn of the event loop on both
 //     sides, with the longest stall of the event loop on each side.
-//   bench_tessaly_windows [ROUNDS]     (default 3; the best round of each side counts)
+//   bench_tessaly_windows [ROUNDS] [unicode|downloads]
+//     (default 3 rounds, both measurements; the best round of each side counts)
 
 #include "component_handle.h"
 #include "component_library.h"
@@ -92,6 +93,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 3;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (qEnvironmentVariableIsEmpty("PARLON_BIN"))
         qputenv("PARLON_BIN", QCoreApplication::applicationDirPath().toLocal8Bit());
     LocalService service(QStringList{u"--engine"_s, u"echo"_s});
@@ -104,6 +106,7 @@ int main(int argc, char *argv[])
     qputenv("PARLON_HOME", home.path().toUtf8());
 
     // 1. The Unicode tools window; its first opening writes the sample, which is not measured.
+    if (only.isEmpty() || only == "unicode"_L1) {
     QString sample;
     {
         frmUni first(nullptr);
@@ -163,6 +166,10 @@ int main(int argc, char *argv[])
                 bestWindow, bestPlain, double(bestWindow) / qMax<qint64>(1, bestPlain));
     std::printf("  (bare text box showing character 29233 selected, as the window does: %lld ms, ratio %.2f)\n",
                 bestPlainAtCharacter, double(bestWindow) / qMax<qint64>(1, bestPlainAtCharacter));
+
+    }
+    if (!only.isEmpty() && only != "downloads"_L1)
+        return 0;
 
     // 2. 50 downloads of the picture, queued one per turn of the event loop as a user's clicks
     // would be, on both sides.

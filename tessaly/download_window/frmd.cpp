@@ -661,12 +661,17 @@ void frmD::scheduleRefresh()
 void frmD::refreshShownState()
 {
     m_refreshScheduled = false;
+    // The interface texts are read once per refresh: the main window may change its language
+    // between two refreshes.
+    m_refreshing = true;
+    m_refreshTexts.clear();
     m_grd->setRedraw(false);
     // Rows in download order; a row removed meanwhile (Reset all) is skipped.
     QList<int> rows = m_rowsToShow.keys();
     std::sort(rows.begin(), rows.end());
     for (int row : std::as_const(rows))
         showRowDetails(row);
+    m_refreshing = false;
     m_grd->setRedraw(true);
     if (std::exchange(m_editModeStale, false))
         applyEditMode();
@@ -711,12 +716,30 @@ void frmD::closeEvent(QCloseEvent *event)
 
 QString frmD::text(int number) const
 {
-    return m_mainKiv ? m_mainKiv->call("GetString", {number}).toString() : QString();
+    // Within one refresh every row asks for the same few status texts.
+    if (m_refreshing) {
+        auto known = m_refreshTexts.constFind(number);
+        if (known != m_refreshTexts.cend())
+            return *known;
+    }
+    const QString found = m_mainKiv ? m_mainKiv->call("GetString", {number}).toString() : QString();
+    if (m_refreshing)
+        m_refreshTexts.insert(number, found);
+    return found;
 }
 
 QString frmD::formatKMG(double number)
 {
-    return m_kiv->call("FormatKMG", {number, true}).toString();
+    // A size is asked for again and again while its download runs, and a file's total size
+    // on every report: each distinct number costs one call to the component.
+    auto known = m_kmgTexts.constFind(number);
+    if (known != m_kmgTexts.cend())
+        return *known;
+    if (m_kmgTexts.size() > 4096)
+        m_kmgTexts.clear();
+    const QString formatted = m_kiv->call("FormatKMG", {number, true}).toString();
+    m_kmgTexts.insert(number, formatted);
+    return formatted;
 }
 
 QString frmD::formatSecToHMS(int value, bool isMilliSeconds)

@@ -142,4 +142,7 @@ private:
     bool m_refreshScheduled = false;
     bool m_countersStale = false;
     bool m_editModeStale = false;
+    bool m_refreshing = false;
+    mutable QHash<int, QString> m_refreshTexts;
+    QHash<double, QString> m_kmgTexts;
 };

@@ -388,6 +388,9 @@ void LynxGrid::setRowLocked(int row, bool locked)
 {
     if (row < 0 || row >= Rows())
         return;
+    // Writing what a row or cell already holds changes nothing and costs the view no update.
+    if (m_model->rows.at(row).locked == locked)
+        return;
     m_model->rows[row].locked = locked;
     m_model->rowChanged(row);
 }
@@ -426,7 +429,10 @@ void LynxGrid::setCellText(int row, int col, const QString &text)
 {
     if (row < 0 || row >= Rows() || col < 0 || col >= Cols())
         return;
-    m_model->rows[row].cells[col].text = text;
+    QString &cellText = m_model->rows[row].cells[col].text;
+    if (cellText == text)
+        return;
+    cellText = text;
     m_model->changed(row, col);
 }
 
@@ -456,11 +462,14 @@ void LynxGrid::setCellValue(int row, int col, const QVariant &value)
     if (row < 0 || row >= Rows() || col < 0 || col >= Cols())
         return;
     LynxGridCell &cell = m_model->rows[row].cells[col];
+    const LynxGridCell before = cell;
     switch (m_model->columns.at(col).dataType) {
     case CheckBox: cell.checked = value.toBool(); break;
     case ProgressBar: cell.progress = qBound(0, value.toInt(), 100); break;
     default: cell.text = value.toString(); break;
     }
+    if (cell.checked == before.checked && cell.progress == before.progress && cell.text == before.text)
+        return;
     m_model->changed(row, col);
 }
 
@@ -468,7 +477,10 @@ void LynxGrid::setCellProgressValue(int row, int col, int percent)
 {
     if (row < 0 || row >= Rows() || col < 0 || col >= Cols())
         return;
-    m_model->rows[row].cells[col].progress = qBound(0, percent, 100);
+    int &progress = m_model->rows[row].cells[col].progress;
+    if (progress == qBound(0, percent, 100))
+        return;
+    progress = qBound(0, percent, 100);
     m_model->changed(row, col);
 }
 
@@ -476,7 +488,11 @@ void LynxGrid::setCellBackColor(int row, int col, quint32 color)
 {
     if (row < 0 || row >= Rows() || col < 0 || col >= Cols())
         return;
-    m_model->rows[row].cells[col].back = InterfaceColor::toQColor(color);
+    std::optional<QColor> &back = m_model->rows[row].cells[col].back;
+    const QColor wanted = InterfaceColor::toQColor(color);
+    if (back == wanted)
+        return;
+    back = wanted;
     m_model->changed(row, col);
 }
 
