@@ -1,8 +1,9 @@
 // Two measurements, each side by side with a peer in one run, reported as ratios:
 //  1. opening the Unicode tools window with its sample file already written, beside a bare
 //     QPlainTextEdit showing the same 131,069 characters in the same font and size (both until
-//     their text box has painted and the event loop is idle); also beside a bare box that, as
-//     the window does, shows the character 29233 selected;
+//     their text box has painted and the event loop is idle, with the fonts of the sample
+//     already loaded); also beside a bare box that, as the window does, shows the character
+//     29233 selected;
 //  2. 50 downloads of the picture sample through the download window, beside the same 50
 //     through a component with no window, queued one per turn of the event loop on both
 //     sides, with the longest stall of the event loop on each side.
@@ -22,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -116,6 +119,16 @@ int main(int argc, char *argv[])
         }
         sample = first.findChild<UniText *>(u"txt_2"_s)->Text();
     }
+    // The fonts of every script in the sample are loaded, and their glyphs measured, before
+    // either side is timed: a box that has laid out the whole sample stays open meanwhile, so
+    // that neither side pays for what the other loaded.
+    QPlainTextEdit warm;
+    warm.setReadOnly(true);
+    warm.setPlainText(sample);
+    warm.show();
+    for (QTextBlock block = warm.document()->begin(); block.isValid(); block = block.next())
+        warm.document()->documentLayout()->blockBoundingRect(block);
+    runUntilIdle();
     // Both sides count until their text box has painted its text and the event loop is idle.
     qint64 bestWindow = std::numeric_limits<qint64>::max();
     qint64 bestPlain = std::numeric_limits<qint64>::max();
