@@ -543,7 +543,9 @@ void frmD::downloadDetails(const ComponentHandle::EventArgs &e)
     if (!shownNormally && !final)
         return;
 
-    // The grid's painting stays suspended until the refresh.
+    // Painting is not suspended here: until the refresh, the grid would not paint at all
+    // while events keep coming. A cell written with what it holds costs nothing, and the
+    // cells written here change only on a row's first and last events.
     scheduleRefresh();
     m_grd->setCellText(r, ColId, QString::number(index));
     m_grd->setCellText(r, ColUrl, e.value(3).toString());
@@ -654,7 +656,6 @@ void frmD::scheduleRefresh()
     if (m_refreshScheduled)
         return;
     m_refreshScheduled = true;
-    m_grd->setRedraw(false);
     QMetaObject::invokeMethod(this, &frmD::refreshShownState, Qt::QueuedConnection);
 }
 
