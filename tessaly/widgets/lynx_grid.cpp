@@ -80,12 +80,14 @@ bool LynxGridModel::setData(const QModelIndex &index, const QVariant &value, int
     while (row.cells.size() <= index.column())
         row.cells.append(LynxGridCell());
     LynxGridCell &cell = row.cells[index.column()];
-    if (role == Qt::CheckStateRole)
+    if (role == Qt::CheckStateRole) {
         cell.checked = value.toInt() == Qt::Checked;
-    else if (role == Qt::EditRole)
+    } else if (role == Qt::EditRole) {
         cell.text = value.toString();
-    else
+        Q_EMIT textChanged(index.row());
+    } else {
         return false;
+    }
     changed(index.row(), index.column());
     return true;
 }
@@ -313,10 +315,8 @@ LynxGrid::LynxGrid(QWidget *parent)
     // Not ResizeToContents: that measures every row again after each change of any cell.
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_view->verticalHeader()->hide();
-    connect(m_model, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                fitRowsLater(topLeft.row(), bottomRight.row());
-            });
+    // Only a new text can change a row's height; colours, ticks, progress and locks cannot.
+    connect(m_model, &LynxGridModel::textChanged, this, [this](int row) { fitRowsLater(row, row); });
     // Rows added or removed renumber the view's rows, as do sorting and filtering; a
     // column's new width rewraps every text.
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &LynxGrid::fitAllRowsLater);
@@ -433,6 +433,7 @@ void LynxGrid::setCellText(int row, int col, const QString &text)
     if (cellText == text)
         return;
     cellText = text;
+    Q_EMIT m_model->textChanged(row);
     m_model->changed(row, col);
 }
 
@@ -470,6 +471,8 @@ void LynxGrid::setCellValue(int row, int col, const QVariant &value)
     }
     if (cell.checked == before.checked && cell.progress == before.progress && cell.text == before.text)
         return;
+    if (cell.text != before.text)
+        Q_EMIT m_model->textChanged(row);
     m_model->changed(row, col);
 }
 
