@@ -1,7 +1,10 @@
 #!/usr/bin/python3
-"""Reads Tessaly's main window through the desktop's accessibility bus (AT-SPI) and lists
-every control a screen reader meets, with its role, name and description. Fails when a
-control that takes input or shows a value has no name.
+"""Reads Tessaly's windows through the desktop's accessibility bus (AT-SPI) and lists every
+control a screen reader meets, with its role, name and description: the main window, then
+the download window, opened from the More menu as a user of a screen reader would, with one
+download queued by its Download button; the download grid is read cell by cell through the
+table interface, as a screen reader moving through it does. Fails when a control that takes
+input or shows a value has no name, or when a grid cell cannot be read.
 
 Run it inside a session with an accessibility bus while Tessaly runs with
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1; scripts/tessaly-accessibility.sh does all of that on a
@@ -50,6 +53,103 @@ def walk(node, depth, problems, lines):
             walk(child, depth + 1, problems, lines)
 
 
+def find(node, accept, depth=0):
+    """The first node under node (showing or not) that accept takes."""
+    try:
+        if accept(node):
+            return node
+        children = list(node)
+    except Exception:
+        return None
+    if depth > 25:
+        return None
+    for child in children:
+        if child is not None:
+            found = find(child, accept, depth + 1)
+            if found is not None:
+                return found
+    return None
+
+
+def press(node):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("press", "click", "Press", "Click"):
+            return action.doAction(i)
+    return action.doAction(0)
+
+
+def wait_for(get, seconds=30):
+    end = time.time() + seconds
+    while time.time() < end:
+        found = get()
+        if found:
+            return found
+        time.sleep(0.3)
+    return None
+
+
+def read_grid(table_node, problems, lines):
+    """Every cell of the grid as a screen reader gets it: the column's header and the cell's
+    name (the text, "checked"/"unchecked" for a tick, the percentage for a bar)."""
+    table = table_node.queryTable()
+    headers = []
+    for c in range(table.nColumns):
+        header = table.getColumnHeader(c)
+        headers.append(header.name if header is not None else "")
+    lines.append("grid %r: %d rows, %d columns; headers: %s"
+                 % (table_node.name, table.nRows, table.nColumns, " | ".join(headers)))
+    for r in range(table.nRows):
+        cells = []
+        for c in range(table.nColumns):
+            cell = table.getAccessibleAt(r, c)
+            if cell is None:
+                problems.append("grid cell %d,%d cannot be read" % (r, c))
+                continue
+            states = cell.getState()
+            ticked = ""
+            if states.contains(pyatspi.STATE_CHECKABLE):
+                ticked = " [checked]" if states.contains(pyatspi.STATE_CHECKED) else " [not checked]"
+            cells.append("%s: %r%s" % (headers[c] if c < len(headers) else c, cell.name, ticked))
+        lines.append("  row %d (%s): %s" % (r + 1, table.getRowDescription(r) or "no row header",
+                                             "; ".join(cells)))
+
+
+def read_download_window(app, problems, lines):
+    item = find(app, lambda n: n.getRole() == pyatspi.ROLE_MENU_ITEM
+                and "File Downloader" in n.name)
+    if item is None:
+        problems.append("the More menu's download window item was not found")
+        return
+    press(item)
+    # A top-level window of the program, whatever role the toolkit gives it.
+    window = wait_for(lambda: next((n for n in app if n is not None
+                                    and n.name.startswith("File Download demo")), None))
+    if window is None:
+        problems.append("the download window did not appear on the bus")
+        return
+    button = find(window, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "Download")
+    grid = find(window, lambda n: n.getRole() == pyatspi.ROLE_TABLE)
+    if button is None or grid is None:
+        problems.append("the download window's Download button or grid was not found")
+        return
+    press(button)
+
+    def finished():
+        table = grid.queryTable()
+        if table.nRows < 1:
+            return False
+        status = [c for c in range(table.nColumns)
+                  if (table.getColumnHeader(c) or grid).name == "Status"]
+        return status and table.getAccessibleAt(0, status[0]).name not in ("", "In queue", "Downloading")
+    if not wait_for(finished):
+        problems.append("the queued download did not finish in the grid")
+    lines.append("")
+    lines.append("download window %r" % window.name)
+    walk(window, 1, problems, lines)
+    read_grid(grid, problems, lines)
+
+
 def main():
     app = find_app("tessaly")
     if app is None:
@@ -57,6 +157,7 @@ def main():
         return 1
     problems, lines = [], []
     walk(app, 0, problems, lines)
+    read_download_window(app, problems, lines)
     print("\n".join(lines))
     if problems:
         print("\n".join("problem: " + p for p in problems), file=sys.stderr)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Opens Tessaly on a virtual display with an accessibility bus and reads its window through
-# AT-SPI (scripts/tessaly-accessibility.py). Needs xvfb, dbus and at-spi2-core (deps.sh).
+# Opens Tessaly on a virtual display with an accessibility bus, against a local service of its
+# own, and reads its windows through AT-SPI (scripts/tessaly-accessibility.py): the main window,
+# then the download window with one download in its grid. Needs xvfb, dbus and at-spi2-core
+# (deps.sh) and a build in build/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [ -z "${TESSALY_A11Y_INNER:-}" ]; then
@@ -15,9 +17,22 @@ done
 "$launcher" --launch-immediately &
 bus=$!
 home="$(mktemp -d)"
-trap 'kill "$app" "$bus" 2>/dev/null; rm -rf "$home"' EXIT
+out="$(mktemp)"
+app=""
+service=""
+trap 'kill $app $service "$bus" 2>/dev/null; rm -rf "$home" "$out"' EXIT
+"$root/build/bin/parlon-service" --port 0 >"$out" 2>/dev/null &
+service=$!
+for _ in $(seq 300); do
+    grep -q '^listening on ' "$out" && break
+    kill -0 "$service" 2>/dev/null || { echo "parlon-service did not start" >&2; exit 1; }
+    sleep 0.1
+done
+PARLON_SERVICE="$(sed -n 's/^listening on //p' "$out" | head -n 1)"
+[ -n "$PARLON_SERVICE" ] || { echo "parlon-service did not start" >&2; exit 1; }
+export PARLON_SERVICE
 sleep 1
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 PARLON_HOME="$home" QT_LOGGING_RULES="parlon.hosting.calls=false" \
     "$root/build/bin/tessaly" &
 app=$!
-/usr/bin/python3 "$root/scripts/tessaly-accessibility.py"
+/usr/bin/python3 "${TESSALY_A11Y_SCRIPT:-$root/scripts/tessaly-accessibility.py}"

@@ -1,10 +1,14 @@
 // Two measurements, each side by side with a peer in one run, reported as ratios:
 //  1. opening the Unicode tools window with its sample file already written, beside a bare
-//     QPlainTextEdit showing the same 131,069 characters (both until shown and idle);
+//     QPlainTextEdit showing the same 131,069 characters in the same font and size (both until
+//     their text box has painted and the event loop is idle, with the fonts of the sample
+//     already loaded); also beside a bare box that, as the window does, shows the character
+//     29233 selected;
 //  2. 50 downloads of the picture sample through the download window, beside the same 50
-//     through a component with no window, with the longest stall of the event loop while the
-//     window handles the component's events.
-//   bench_tessaly_windows [ROUNDS]     (default 3; the best round of each side counts)
+//     through a component with no window, queued one per turn of the event loop on both
+//     sides, with the longest stall of the event loop on each side.
+//   bench_tessaly_windows [ROUNDS] [unicode|downloads]
+//     (default 3 rounds, both measurements; the best round of each side counts)
 
 #include "component_handle.h"
 #include "component_library.h"
@@ -19,6 +23,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <cstdio>
@@ -56,6 +63,20 @@ private:
     qint64 m_longest = 0;
 };
 
+// Notes the first paint of a widget.
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(QWidget *widget) { widget->installEventFilter(this); }
+    bool done = false;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            done = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 bool waitUntil(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer timer;
@@ -75,6 +96,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 3;
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     if (qEnvironmentVariableIsEmpty("PARLON_BIN"))
         qputenv("PARLON_BIN", QCoreApplication::applicationDirPath().toLocal8Bit());
     LocalService service(QStringList{u"--engine"_s, u"echo"_s});
@@ -87,6 +109,7 @@ int main(int argc, char *argv[])
     qputenv("PARLON_HOME", home.path().toUtf8());
 
     // 1. The Unicode tools window; its first opening writes the sample, which is not measured.
+    if (only.isEmpty() || only == "unicode"_L1) {
     QString sample;
     {
         frmUni first(nullptr);
@@ -96,36 +119,79 @@ int main(int argc, char *argv[])
         }
         sample = first.findChild<UniText *>(u"txt_2"_s)->Text();
     }
+    // The fonts of every script in the sample are loaded, and their glyphs measured, before
+    // either side is timed: a box that has laid out the whole sample stays open meanwhile, so
+    // that neither side pays for what the other loaded.
+    QPlainTextEdit warm;
+    warm.setReadOnly(true);
+    warm.setPlainText(sample);
+    warm.show();
+    for (QTextBlock block = warm.document()->begin(); block.isValid(); block = block.next())
+        warm.document()->documentLayout()->blockBoundingRect(block);
+    runUntilIdle();
+    // Both sides count until their text box has painted its text and the event loop is idle.
     qint64 bestWindow = std::numeric_limits<qint64>::max();
     qint64 bestPlain = std::numeric_limits<qint64>::max();
+    qint64 bestPlainAtCharacter = std::numeric_limits<qint64>::max();
+    QFont sampleFont;
+    QSize sampleSize;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
         {
             frmUni window(nullptr);
+            auto *box = static_cast<QPlainTextEdit *>(window.findChild<UniText *>(u"txt_2"_s)->editor());
+            FirstPaint painted(box->viewport());
             window.show();
+            waitUntil([&] { return painted.done; }, 60000);
             runUntilIdle();
             bestWindow = qMin(bestWindow, timer.elapsed());
+            sampleFont = box->font();
+            sampleSize = box->size();
         }
-        timer.restart();
-        {
+        // The peer: the same text in the same font, in a box of the same size.
+        for (const bool atCharacter : {false, true}) {
+            timer.restart();
             QPlainTextEdit plain;
+            plain.setFont(sampleFont);
+            plain.resize(sampleSize);
             plain.setReadOnly(true);
             plain.setPlainText(sample);
+            if (atCharacter) {
+                // What the window shows on opening: its first character selected in view.
+                const qsizetype at = sample.indexOf(QChar(char16_t(29233)));
+                QTextCursor cursor = plain.textCursor();
+                cursor.setPosition(int(at));
+                cursor.setPosition(int(at) + 1, QTextCursor::KeepAnchor);
+                plain.setTextCursor(cursor);
+            }
+            FirstPaint painted(plain.viewport());
             plain.show();
+            if (atCharacter)
+                plain.ensureCursorVisible();
+            waitUntil([&] { return painted.done; }, 60000);
             runUntilIdle();
-            bestPlain = qMin(bestPlain, timer.elapsed());
+            qint64 &best = atCharacter ? bestPlainAtCharacter : bestPlain;
+            best = qMin(best, timer.elapsed());
         }
     }
     std::printf("unicode window open   %6lld ms   bare text box %6lld ms   ratio %.2f (target <= 2)\n",
                 bestWindow, bestPlain, double(bestWindow) / qMax<qint64>(1, bestPlain));
+    std::printf("  (bare text box showing character 29233 selected, as the window does: %lld ms, ratio %.2f)\n",
+                bestPlainAtCharacter, double(bestWindow) / qMax<qint64>(1, bestPlainAtCharacter));
 
-    // 2. 50 downloads of the picture.
+    }
+    if (!only.isEmpty() && only != "downloads"_L1)
+        return 0;
+
+    // 2. 50 downloads of the picture, queued one per turn of the event loop as a user's clicks
+    // would be, on both sides.
     const QString picture = frmD::sampleAddresses().at(0);
     ComponentLibrary library(u"Parlon.Kiv"_s);
     qint64 bestAlone = std::numeric_limits<qint64>::max();
     qint64 bestWithWindow = std::numeric_limits<qint64>::max();
     qint64 worstStall = 0;
+    qint64 worstStallAlone = 0;
     for (int round = 0; round < rounds; ++round) {
         {
             QWidget host;
@@ -135,10 +201,19 @@ int main(int argc, char *argv[])
             kiv.set("DownloadMax", 50);
             QElapsedTimer timer;
             timer.start();
-            for (int i = 0; i < 50; ++i)
+            StallWatch watch;
+            int queued = 0;
+            QTimer queue;
+            queue.setInterval(0);
+            QObject::connect(&queue, &QTimer::timeout, [&] {
                 kiv.call("DownloadFile", {picture});
-            const bool done = waitUntil([&] { return kiv.get("DowloadCountCompleted").toInt() == 50; }, 120000);
+                if (++queued == 50)
+                    queue.stop();
+            });
+            queue.start();
+            const bool done = waitUntil([&] { return queued == 50 && kiv.get("DowloadCountCompleted").toInt() == 50; }, 120000);
             bestAlone = qMin(bestAlone, timer.elapsed());
+            worstStallAlone = qMax(worstStallAlone, watch.longest());
             if (!done)
                 std::fprintf(stderr, "the component alone finished %d of 50\n", kiv.get("DowloadCountCompleted").toInt());
         }
@@ -154,9 +229,18 @@ int main(int argc, char *argv[])
             QElapsedTimer timer;
             timer.start();
             StallWatch watch;
-            for (int i = 0; i < 50; ++i)
+            int queued = 0;
+            QTimer queue;
+            queue.setInterval(0);
+            QObject::connect(&queue, &QTimer::timeout, [&] {
                 download->click();
+                if (++queued == 50)
+                    queue.stop();
+            });
+            queue.start();
             const bool done = waitUntil([&] {
+                if (queued < 50)
+                    return false;
                 for (int row = 0; row < 50; ++row) {
                     if (!window.grid()->RowLocked(row))
                         return false;
@@ -171,6 +255,7 @@ int main(int argc, char *argv[])
     }
     std::printf("50 downloads, window  %6lld ms   component alone %6lld ms   ratio %.2f (target <= 1.5)\n",
                 bestWithWindow, bestAlone, double(bestWithWindow) / qMax<qint64>(1, bestAlone));
-    std::printf("longest event-loop stall with the window: %lld ms (target <= 100)\n", worstStall);
+    std::printf("longest event-loop stall: with the window %lld ms (target <= 100), component alone %lld ms\n",
+                worstStall, worstStallAlone);
     return 0;
 }

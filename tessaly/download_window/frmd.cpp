@@ -20,7 +20,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -471,6 +473,7 @@ void frmD::cmdClick(int index)
         m_totalBytesDone = 0;
         m_rowFinished = {false};
         m_rowSeen = {false};
+        m_rowsToShow.clear();
         m_grd->setRedraw(false);
         while (m_grd->Rows() > 0)
             m_grd->RemoveRow(0);
@@ -515,7 +518,8 @@ void frmD::downloading(const ComponentHandle::EventArgs &e)
 {
     m_lastPercent = qBound(0, e.value(0).toInt(), 100);
     m_lbl[1]->setCaption(e.value(1).toString());
-    showCounters();
+    m_countersStale = true;
+    scheduleRefresh();
     if (!m_progressShown) {
         m_progressShown = true;
         setCursor(Qt::BusyCursor);
@@ -535,10 +539,14 @@ void frmD::downloadDetails(const ComponentHandle::EventArgs &e)
         return;
     const int status = e.value(2).toInt();
     const bool shownNormally = isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
-    if (!shownNormally && status != StatusComplete && status != StatusInterrupted)
+    const bool final = status == StatusComplete || status == StatusInterrupted;
+    if (!shownNormally && !final)
         return;
 
-    m_grd->setRedraw(false);
+    // Painting is not suspended here: until the refresh, the grid would not paint at all
+    // while events keep coming. A cell written with what it holds costs nothing, and the
+    // cells written here change only on a row's first and last events.
+    scheduleRefresh();
     m_grd->setCellText(r, ColId, QString::number(index));
     m_grd->setCellText(r, ColUrl, e.value(3).toString());
 
@@ -552,33 +560,6 @@ void frmD::downloadDetails(const ComponentHandle::EventArgs &e)
         m_grd->setCellText(r, ColTarget, saveToFile);
     }
 
-    const double fileSize = e.value(5).toDouble();
-    const double downloaded = e.value(6).toDouble();
-    int percent = e.value(7).toInt();
-    const double bytesPerSec = e.value(8).toDouble();
-    const QDateTime startTime = e.value(9).toDateTime();
-    const qint64 startTick = e.value(10).toLongLong();
-    const qint64 lastTick = e.value(11).toLongLong();
-    m_grd->setCellText(r, ColSizeTotal, formatKMG(fileSize));
-    m_grd->setCellText(r, ColSizeDone, formatKMG(downloaded));
-    m_grd->setCellText(r, ColSpeed, formatKMG(bytesPerSec) + u"/s"_s);
-
-    const QString clock = u"hh:mm:ss"_s;
-    // While downloading: elapsed time and estimated time left; afterwards the clock times.
-    if (status == StatusDownloading)
-        m_grd->setCellText(r, ColStart, formatSecToHMS(int(lastTick - startTick), true));
-    else
-        m_grd->setCellText(r, ColStart, startTime.toString(clock));
-    if (status == StatusDownloading) {
-        const double left = (fileSize - downloaded) / (bytesPerSec != 0 ? bytesPerSec : 1.0);
-        m_grd->setCellText(r, ColStop, formatSecToHMS(int(std::nearbyint(left)), false));
-    } else if (status == StatusComplete) {
-        const qint64 seconds = qRound64(double(lastTick - startTick) / 1000.0);
-        m_grd->setCellText(r, ColStop, startTime.addSecs(seconds).toString(clock));
-    } else {
-        m_grd->setCellText(r, ColStop, u"??:??:??"_s);
-    }
-
     // The per-file flags: in edit mode the user's ticks change the running download.
     for (int i = 0; i < int(std::size(Flags)); ++i) {
         const int argument = FirstFlagArgument + i;
@@ -588,9 +569,60 @@ void frmD::downloadDetails(const ComponentHandle::EventArgs &e)
             m_grd->setCellValue(r, Flags[i].column, e.value(argument).toBool());
     }
 
+    // A final row is locked at once, so that no later event takes it for a row in edit, and
+    // greyed as every locked row is.
+    m_grd->setRowLocked(r, final);
+    if (final) {
+        m_grd->setCellBackColor(r, ColTarget, LockedColor);
+        for (const FlagPlace &flag : Flags)
+            m_grd->setCellBackColor(r, flag.column, LockedColor);
+    }
+
+    RowDetails &details = m_rowsToShow[r];
+    details.status = status;
+    details.fileSize = e.value(5).toDouble();
+    details.downloaded = e.value(6).toDouble();
+    details.percent = e.value(7).toInt();
+    details.bytesPerSec = e.value(8).toDouble();
+    details.startTime = e.value(9).toDateTime();
+    details.startTick = e.value(10).toLongLong();
+    details.lastTick = e.value(11).toLongLong();
+    m_countersStale = true;
+
+    if (final && !saveToFile.isEmpty())
+        m_rowFinished[r] = true;
+    m_rowSeen[r] = true;
+}
+
+void frmD::showRowDetails(int r)
+{
+    const RowDetails details = m_rowsToShow.take(r);
+    if (r >= m_grd->Rows())
+        return;
+    m_grd->setCellText(r, ColSizeTotal, formatKMG(details.fileSize));
+    m_grd->setCellText(r, ColSizeDone, formatKMG(details.downloaded));
+    m_grd->setCellText(r, ColSpeed, formatKMG(details.bytesPerSec) + u"/s"_s);
+
+    const QString clock = u"hh:mm:ss"_s;
+    const int status = details.status;
+    // While downloading: elapsed time and estimated time left; afterwards the clock times.
+    if (status == StatusDownloading)
+        m_grd->setCellText(r, ColStart, formatSecToHMS(int(details.lastTick - details.startTick), true));
+    else
+        m_grd->setCellText(r, ColStart, details.startTime.toString(clock));
+    if (status == StatusDownloading) {
+        const double left = (details.fileSize - details.downloaded) / (details.bytesPerSec != 0 ? details.bytesPerSec : 1.0);
+        m_grd->setCellText(r, ColStop, formatSecToHMS(int(std::nearbyint(left)), false));
+    } else if (status == StatusComplete) {
+        const qint64 seconds = qRound64(double(details.lastTick - details.startTick) / 1000.0);
+        m_grd->setCellText(r, ColStop, details.startTime.addSecs(seconds).toString(clock));
+    } else {
+        m_grd->setCellText(r, ColStop, u"??:??:??"_s);
+    }
+
     QString statusText;
     quint32 statusColor = Black;
-    bool final = false;
+    int percent = details.percent;
     switch (status) {
     case StatusDownloading:
         statusText = text(Downloading);
@@ -599,7 +631,6 @@ void frmD::downloadDetails(const ComponentHandle::EventArgs &e)
     case StatusInterrupted:
         statusText = text(Interrupted);
         statusColor = InterruptedColor;
-        final = true;
         break;
     case StatusQueuedAgain:
     case StatusQueued:
@@ -610,7 +641,6 @@ void frmD::downloadDetails(const ComponentHandle::EventArgs &e)
         statusText = text(Complete);
         statusColor = CompletedColor;
         percent = 100;
-        final = true;
         break;
     default:
         break;
@@ -619,13 +649,35 @@ void frmD::downloadDetails(const ComponentHandle::EventArgs &e)
     m_grd->setCellText(r, ColProgress, QString::number(percent) + u'%');
     m_grd->setCellBackColor(r, ColStatus, statusColor);
     m_grd->setCellProgressValue(r, ColProgress, percent);
-    m_grd->setRowLocked(r, final);
+}
 
+void frmD::scheduleRefresh()
+{
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QMetaObject::invokeMethod(this, &frmD::refreshShownState, Qt::QueuedConnection);
+}
+
+void frmD::refreshShownState()
+{
+    m_refreshScheduled = false;
+    // The interface texts are read once per refresh: the main window may change its language
+    // between two refreshes.
+    m_refreshing = true;
+    m_refreshTexts.clear();
+    m_grd->setRedraw(false);
+    // Rows in download order; a row removed meanwhile (Reset all) is skipped.
+    QList<int> rows = m_rowsToShow.keys();
+    std::sort(rows.begin(), rows.end());
+    for (int row : std::as_const(rows))
+        showRowDetails(row);
+    m_refreshing = false;
     m_grd->setRedraw(true);
-    showCounters();
-    if (final && !saveToFile.isEmpty())
-        m_rowFinished[r] = true;
-    m_rowSeen[r] = true;
+    if (std::exchange(m_editModeStale, false))
+        applyEditMode();
+    if (std::exchange(m_countersStale, false))
+        showCounters();
 }
 
 void frmD::downloadComplete(const ComponentHandle::EventArgs &e)
@@ -638,8 +690,9 @@ void frmD::downloadComplete(const ComponentHandle::EventArgs &e)
     m_lbl[1]->setCaption(e.value(2).toString());
     m_lbl[1]->setForeColor(errorNumber != 0 ? InterfaceColor::Red : InterfaceColor::Highlight);
     m_totalBytesDone += e.value(3).toDouble();
-    showCounters();
-    applyEditMode();
+    m_countersStale = true;
+    m_editModeStale = true;
+    scheduleRefresh();
 }
 
 // ---- Closing ----
@@ -664,12 +717,30 @@ void frmD::closeEvent(QCloseEvent *event)
 
 QString frmD::text(int number) const
 {
-    return m_mainKiv ? m_mainKiv->call("GetString", {number}).toString() : QString();
+    // Within one refresh every row asks for the same few status texts.
+    if (m_refreshing) {
+        auto known = m_refreshTexts.constFind(number);
+        if (known != m_refreshTexts.cend())
+            return *known;
+    }
+    const QString found = m_mainKiv ? m_mainKiv->call("GetString", {number}).toString() : QString();
+    if (m_refreshing)
+        m_refreshTexts.insert(number, found);
+    return found;
 }
 
 QString frmD::formatKMG(double number)
 {
-    return m_kiv->call("FormatKMG", {number, true}).toString();
+    // A size is asked for again and again while its download runs, and a file's total size
+    // on every report: each distinct number costs one call to the component.
+    auto known = m_kmgTexts.constFind(number);
+    if (known != m_kmgTexts.cend())
+        return *known;
+    if (m_kmgTexts.size() > 4096)
+        m_kmgTexts.clear();
+    const QString formatted = m_kiv->call("FormatKMG", {number, true}).toString();
+    m_kmgTexts.insert(number, formatted);
+    return formatted;
 }
 
 QString frmD::formatSecToHMS(int value, bool isMilliSeconds)

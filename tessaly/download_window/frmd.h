@@ -2,6 +2,7 @@
 
 #include "component_handle.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -83,6 +84,15 @@ private:
     void placeBar(bool visible);
     void writeTargetIntoSelectedRow();
 
+    // What the window shows of the component's events is brought up to date once per turn of
+    // the event loop: the component describes every download in its list each time anything
+    // changes, hundreds of times a second with many downloads, and each description would
+    // otherwise cost formatting calls to the component, a counter refresh and a grid update.
+    // What an event must decide at once (ignored rows, locks, what is written back into the
+    // running download) is done in the handler itself.
+    void scheduleRefresh();
+    void refreshShownState();
+    void showRowDetails(int row);
     void downloading(const ComponentHandle::EventArgs &e);
     void downloadDetails(const ComponentHandle::EventArgs &e);
     void downloadComplete(const ComponentHandle::EventArgs &e);
@@ -115,4 +125,24 @@ private:
     QList<bool> m_rowSeen{false};
     bool m_progressShown = false;
     int m_lastPercent = 0;
+
+    // The latest shown values of a row's event, kept until the next refresh.
+    struct RowDetails
+    {
+        int status = 0;
+        double fileSize = 0;
+        double downloaded = 0;
+        int percent = 0;
+        double bytesPerSec = 0;
+        QDateTime startTime;
+        qint64 startTick = 0;
+        qint64 lastTick = 0;
+    };
+    QHash<int, RowDetails> m_rowsToShow;
+    bool m_refreshScheduled = false;
+    bool m_countersStale = false;
+    bool m_editModeStale = false;
+    bool m_refreshing = false;
+    mutable QHash<int, QString> m_refreshTexts;
+    QHash<double, QString> m_kmgTexts;
 };

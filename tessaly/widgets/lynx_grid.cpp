@@ -80,12 +80,14 @@ bool LynxGridModel::setData(const QModelIndex &index, const QVariant &value, int
     while (row.cells.size() <= index.column())
         row.cells.append(LynxGridCell());
     LynxGridCell &cell = row.cells[index.column()];
-    if (role == Qt::CheckStateRole)
+    if (role == Qt::CheckStateRole) {
         cell.checked = value.toInt() == Qt::Checked;
-    else if (role == Qt::EditRole)
+    } else if (role == Qt::EditRole) {
         cell.text = value.toString();
-    else
+        Q_EMIT textChanged(index.row());
+    } else {
         return false;
+    }
     changed(index.row(), index.column());
     return true;
 }
@@ -313,10 +315,8 @@ LynxGrid::LynxGrid(QWidget *parent)
     // Not ResizeToContents: that measures every row again after each change of any cell.
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     m_view->verticalHeader()->hide();
-    connect(m_model, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                fitRowsLater(topLeft.row(), bottomRight.row());
-            });
+    // Only a new text can change a row's height; colours, ticks, progress and locks cannot.
+    connect(m_model, &LynxGridModel::textChanged, this, [this](int row) { fitRowsLater(row, row); });
     // Rows added or removed renumber the view's rows, as do sorting and filtering; a
     // column's new width rewraps every text.
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &LynxGrid::fitAllRowsLater);
@@ -388,6 +388,9 @@ void LynxGrid::setRowLocked(int row, bool locked)
 {
     if (row < 0 || row >= Rows())
         return;
+    // Writing what a row or cell already holds changes nothing and costs the view no update.
+    if (m_model->rows.at(row).locked == locked)
+        return;
     m_model->rows[row].locked = locked;
     m_model->rowChanged(row);
 }
@@ -426,7 +429,11 @@ void LynxGrid::setCellText(int row, int col, const QString &text)
 {
     if (row < 0 || row >= Rows() || col < 0 || col >= Cols())
         return;
-    m_model->rows[row].cells[col].text = text;
+    QString &cellText = m_model->rows[row].cells[col].text;
+    if (cellText == text)
+        return;
+    cellText = text;
+    Q_EMIT m_model->textChanged(row);
     m_model->changed(row, col);
 }
 
@@ -456,11 +463,16 @@ void LynxGrid::setCellValue(int row, int col, const QVariant &value)
     if (row < 0 || row >= Rows() || col < 0 || col >= Cols())
         return;
     LynxGridCell &cell = m_model->rows[row].cells[col];
+    const LynxGridCell before = cell;
     switch (m_model->columns.at(col).dataType) {
     case CheckBox: cell.checked = value.toBool(); break;
     case ProgressBar: cell.progress = qBound(0, value.toInt(), 100); break;
     default: cell.text = value.toString(); break;
     }
+    if (cell.checked == before.checked && cell.progress == before.progress && cell.text == before.text)
+        return;
+    if (cell.text != before.text)
+        Q_EMIT m_model->textChanged(row);
     m_model->changed(row, col);
 }
 
@@ -468,7 +480,10 @@ void LynxGrid::setCellProgressValue(int row, int col, int percent)
 {
     if (row < 0 || row >= Rows() || col < 0 || col >= Cols())
         return;
-    m_model->rows[row].cells[col].progress = qBound(0, percent, 100);
+    int &progress = m_model->rows[row].cells[col].progress;
+    if (progress == qBound(0, percent, 100))
+        return;
+    progress = qBound(0, percent, 100);
     m_model->changed(row, col);
 }
 
@@ -476,7 +491,11 @@ void LynxGrid::setCellBackColor(int row, int col, quint32 color)
 {
     if (row < 0 || row >= Rows() || col < 0 || col >= Cols())
         return;
-    m_model->rows[row].cells[col].back = InterfaceColor::toQColor(color);
+    std::optional<QColor> &back = m_model->rows[row].cells[col].back;
+    const QColor wanted = InterfaceColor::toQColor(color);
+    if (back == wanted)
+        return;
+    back = wanted;
     m_model->changed(row, col);
 }
 

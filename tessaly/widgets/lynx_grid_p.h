@@ -67,6 +67,11 @@ public:
     // Whether a cell or a row changed since the rows were last sorted.
     bool sortStale = false;
 
+Q_SIGNALS:
+    // A cell's text changed (at once, even while changes are held): the row's height may too.
+    void textChanged(int row);
+
+public:
     // Whether the user may edit cells at all.
     bool allowEdit = false;
     QList<LynxGridColumn> columns;

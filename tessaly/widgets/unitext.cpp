@@ -3,7 +3,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTimer>
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -23,7 +26,70 @@ QString withLineFeeds(QString text)
     return text;
 }
 
+// Where the slice that starts at from ends: after the last line feed within a slice's length,
+// or, in a paragraph longer than that, at the slice's length (never inside a surrogate pair).
+qsizetype sliceEnd(const QString &text, qsizetype from)
+{
+    const qsizetype limit = from + UniText::SliceLength;
+    if (limit >= text.size())
+        return text.size();
+    const qsizetype lineFeed = text.lastIndexOf(u'\n', limit - 1);
+    if (lineFeed >= from)
+        return lineFeed + 1;
+    return text.at(limit - 1).isHighSurrogate() ? limit + 1 : limit;
+}
+
 } // namespace
+
+// Copying and dragging from a box that shows pieces give the real text, spaces and all.
+class PieceAwareEdit : public QPlainTextEdit
+{
+public:
+    PieceAwareEdit(UniText *owner)
+        : QPlainTextEdit(owner)
+        , m_owner(owner)
+    {
+    }
+
+protected:
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        if (!m_owner->m_showsPieces)
+            return QPlainTextEdit::createMimeDataFromSelection();
+        const QTextCursor cursor = textCursor();
+        auto *data = new QMimeData;
+        data->setText(m_owner->realText(cursor.selectionStart(), cursor.selectionEnd()));
+        return data;
+    }
+
+private:
+    UniText *m_owner;
+};
+
+QString UniText::withPieces(const QString &text)
+{
+    QString shown = text;
+    qsizetype paragraphStart = 0;
+    while (paragraphStart < shown.size()) {
+        qsizetype paragraphEnd = shown.indexOf(u'\n', paragraphStart);
+        if (paragraphEnd < 0)
+            paragraphEnd = shown.size();
+        if (paragraphEnd - paragraphStart > LongParagraph) {
+            // A line ends at the last space of each stretch of PieceLength characters.
+            qsizetype pieceStart = paragraphStart;
+            while (paragraphEnd - pieceStart > PieceLength) {
+                const qsizetype space = shown.lastIndexOf(u' ', pieceStart + PieceLength);
+                const qsizetype breakAt = space > pieceStart ? space : shown.indexOf(u' ', pieceStart + PieceLength);
+                if (breakAt < 0 || breakAt >= paragraphEnd)
+                    break;
+                shown[breakAt] = u'\n';
+                pieceStart = breakAt + 1;
+            }
+        }
+        paragraphStart = paragraphEnd + 1;
+    }
+    return shown;
+}
 
 UniText::UniText(Mode mode, QWidget *parent)
     : QWidget(parent)
@@ -37,10 +103,16 @@ UniText::UniText(Mode mode, QWidget *parent)
         inner = m_single;
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     } else {
-        m_multi = new QPlainTextEdit(this);
+        m_multi = new PieceAwareEdit(this);
         m_multi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_multi->setTabChangesFocus(false);
-        connect(m_multi, &QPlainTextEdit::textChanged, this, &UniText::Change);
+        connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
+            if (!m_quiet)
+                Q_EMIT Change();
+        });
+        m_fillTimer = new QTimer(this);
+        m_fillTimer->setInterval(0);
+        connect(m_fillTimer, &QTimer::timeout, this, &UniText::fillNextSlice);
         inner = m_multi;
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
@@ -60,6 +132,8 @@ QString UniText::Text() const
 {
     if (m_single)
         return m_single->text();
+    if (isFilling() || m_showsPieces)
+        return m_text;
     // The raw text keeps every character (no-break spaces included); paragraph breaks are
     // line feeds.
     QString text = m_multi->document()->toRawText();
@@ -73,16 +147,85 @@ void UniText::setText(const QString &text)
         m_single->setText(text);
         return;
     }
-    // The whole text goes in at once: the box then lays out each paragraph once, when it is
-    // first shown. Putting a long text in bit by bit would lay out its last paragraph again
-    // after every bit, and one paragraph may hold the whole text.
-    m_multi->setPlainText(withLineFeeds(text));
+    m_fillTimer->stop();
+    m_fillAt = -1;
+    m_text = withLineFeeds(text);
+    m_showsPieces = false;
+    QString shown = m_text;
+    if (m_lockedByUser && m_text.size() > LongParagraph) {
+        shown = withPieces(m_text);
+        m_showsPieces = shown != m_text;
+    }
+    showInBox(shown);
+    if (!m_showsPieces && !isFilling())
+        m_text.clear();
+    Q_EMIT Change();
+}
+
+void UniText::showInBox(const QString &text)
+{
+    m_quiet = true;
+    if (text.size() <= SliceLength) {
+        m_multi->setPlainText(text);
+    } else {
+        // Slices end at line feeds, so each goes into a paragraph of its own: the paragraphs
+        // already in (and laid out, when in view) are not touched again. The user cannot
+        // type until the whole text is in.
+        m_shown = text;
+        m_multi->document()->setUndoRedoEnabled(false);
+        m_fillAt = sliceEnd(m_shown, 0);
+        applyReadOnly();
+        m_multi->setPlainText(m_shown.left(m_fillAt));
+        m_fillTimer->start();
+    }
+    m_quiet = false;
+}
+
+void UniText::fillNextSlice()
+{
+    if (!isFilling()) {
+        m_fillTimer->stop();
+        return;
+    }
+    const qsizetype end = sliceEnd(m_shown, m_fillAt);
+    m_quiet = true;
+    QTextCursor cursor(m_multi->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringView(m_shown).sliced(m_fillAt, end - m_fillAt).toString());
+    m_quiet = false;
+    m_fillAt = end;
+    if (m_fillAt < m_shown.size())
+        return;
+    m_fillTimer->stop();
+    m_fillAt = -1;
+    m_shown.clear();
+    m_multi->document()->setUndoRedoEnabled(true);
+    applyReadOnly();
+    if (!m_showsPieces)
+        m_text.clear();
+}
+
+void UniText::finishFilling()
+{
+    while (isFilling())
+        fillNextSlice();
+}
+
+QString UniText::realText(int start, int end) const
+{
+    return m_text.mid(start, end - start);
 }
 
 QString UniText::SelText() const
 {
     if (m_single)
         return m_single->selectedText();
+    // Positions in the box are positions in the text, whether it shows pieces or is still
+    // taking the text in.
+    if (isFilling() || m_showsPieces) {
+        const QTextCursor cursor = m_multi->textCursor();
+        return realText(cursor.selectionStart(), cursor.selectionEnd());
+    }
     QString text = m_multi->textCursor().selectedText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     return text;
@@ -97,6 +240,7 @@ void UniText::SetSel(int selStart, int selEnd)
         m_single->setSelection(start, end - start);
         return;
     }
+    finishFilling();
     const int length = m_multi->document()->characterCount() - 1;
     const int start = qBound(0, selStart, length);
     const int end = qBound(start, selEnd, length);
@@ -108,9 +252,10 @@ void UniText::SetSel(int selStart, int selEnd)
 
 void UniText::ScrollToCaret()
 {
-    if (m_multi)
+    if (m_multi) {
+        finishFilling();
         m_multi->ensureCursorVisible();
-    else
+    } else
         m_single->setCursorPosition(m_single->cursorPosition());
 }
 
@@ -121,10 +266,32 @@ void UniText::setLocked(bool locked)
         m_single->setReadOnly(locked);
         return;
     }
-    m_multi->setReadOnly(locked);
+    if (!locked && m_showsPieces) {
+        // The user may now edit: the box gets the real text, the selection kept.
+        finishFilling();
+        const QTextCursor before = m_multi->textCursor();
+        const int anchor = before.anchor();
+        const int position = before.position();
+        m_showsPieces = false;
+        m_quiet = true;
+        m_multi->setPlainText(m_text);
+        m_quiet = false;
+        m_text.clear();
+        QTextCursor after = m_multi->textCursor();
+        after.setPosition(anchor);
+        after.setPosition(position, QTextCursor::KeepAnchor);
+        m_multi->setTextCursor(after);
+    }
+    applyReadOnly();
+}
+
+void UniText::applyReadOnly()
+{
+    const bool readOnly = m_lockedByUser || isFilling();
+    m_multi->setReadOnly(readOnly);
     // Read-only boxes still let the user select and copy with the keyboard.
-    m_multi->setTextInteractionFlags(locked ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
-                                            : Qt::TextEditorInteraction);
+    m_multi->setTextInteractionFlags(readOnly ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                              : Qt::TextEditorInteraction);
 }
 
 bool UniText::isLocked() const

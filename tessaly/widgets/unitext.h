@@ -5,12 +5,17 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QTimer;
 
 // A Unicode edit box, single-line or multi-line (chosen when it is made). Positions and
 // lengths are counted in UTF-16 code units from 0.
 //
-// A multi-line box takes a text in one go, however long: its paragraphs are laid out once,
-// when they are first shown.
+// A multi-line box shows a long text without keeping the event loop from turning: the text
+// goes into the box a slice of whole paragraphs per turn, and the box is read-only until the
+// last slice is in. Text returns the whole text at once, and any member that selects or
+// scrolls first puts the rest in. A paragraph is laid out whole whenever a part of it is
+// shown, so a locked box shows a very long paragraph broken into lines at some of its spaces
+// (about every 2,000 characters); Text, SelText, SetSel and copying keep the spaces.
 class UniText : public QWidget
 {
     Q_OBJECT
@@ -64,6 +69,17 @@ public:
     // The edit widget inside (a QLineEdit or a QPlainTextEdit).
     QWidget *editor() const;
 
+    // Whether part of the last text set is still waiting to go into the box.
+    bool isFilling() const { return m_fillAt >= 0; }
+    // The slice put into the box per turn of the event loop, in characters.
+    static constexpr int SliceLength = 16 * 1024;
+    // A locked box breaks paragraphs longer than this into lines about PieceLength long.
+    static constexpr int LongParagraph = 4096;
+    static constexpr int PieceLength = 2048;
+    // The text the box shows for a text: long paragraphs broken at spaces (one character for
+    // another, so every position stays where it was).
+    static QString withPieces(const QString &text);
+
 Q_SIGNALS:
     void Change();
     void GotFocus();
@@ -73,9 +89,28 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class PieceAwareEdit;
+    void fillNextSlice();
+    void finishFilling();
+    // Read-only while locked or while a text is going in.
+    void applyReadOnly();
+    // Shows text in the multi-line box: at once or, when long, the first slice now.
+    void showInBox(const QString &text);
+    // The real text of the code units from start to end when the box shows pieces.
+    QString realText(int start, int end) const;
+
     QLineEdit *m_single = nullptr;
     QPlainTextEdit *m_multi = nullptr;
     int m_maxLength = -1;
     int m_fileCodepage = 0;
     bool m_lockedByUser = false;
+    // The whole text last set: kept while it goes in, and while the box shows it in pieces.
+    QString m_text;
+    // What the box shows (m_text, or m_text in pieces) and how far it has gone in (-1: all).
+    QString m_shown;
+    qsizetype m_fillAt = -1;
+    bool m_showsPieces = false;
+    // Set while the widget itself changes the box's text: no Change for it.
+    bool m_quiet = false;
+    QTimer *m_fillTimer = nullptr;
 };

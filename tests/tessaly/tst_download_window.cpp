@@ -46,6 +46,8 @@ private Q_SLOTS:
     void rowsFollowDownloadIndexes();
     void runningThenInterrupted();
     void targetTypedIntoRunningRow();
+    void notShownNormally_data();
+    void notShownNormally();
     void saveAs_data();
     void saveAs();
     void boundOfFifty();
@@ -263,6 +265,44 @@ void TestDownloadWindow::targetTypedIntoRunningRow()
     command(*window, 2)->click();
     QTRY_VERIFY_WITH_TIMEOUT(grid->RowLocked(0), 20000);
     QCOMPARE(grid->cellBackColor(0, ColTarget), QColor(0xE0, 0xE0, 0xE0));
+}
+
+void TestDownloadWindow::notShownNormally_data()
+{
+    QTest::addColumn<Qt::WindowState>("state");
+    QTest::newRow("minimised") << Qt::WindowMinimized;
+    QTest::newRow("maximised") << Qt::WindowMaximized;
+}
+
+// While the window is not in its normal state, a row changes only when its download completes
+// or is interrupted: the reports of a running download leave it as the Download command made it.
+void TestDownloadWindow::notShownNormally()
+{
+    QFETCH(Qt::WindowState, state);
+    const auto window = makeWindow();
+    QVERIFY(window->isValid());
+    window->setWindowState(state);
+    LynxGrid *grid = window->grid();
+    ComponentHandle events(window->kiv().component());
+    int runningReports = 0;
+    events.on("DownloadDetails", [&](const ComponentHandle::EventArgs &e) {
+        if (e.value(0).toInt() == 1 && e.value(2).toInt() == 1)
+            ++runningReports;
+    });
+    line(*window, 0)->setText(frmD::sampleAddresses().at(3));
+    command(*window, 0)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(runningReports >= 2, 20000);
+    QCoreApplication::processEvents();
+    QVERIFY(!window->rowSeen(0));
+    QCOMPARE(grid->CellText(0, ColStatus), QString());
+    QCOMPARE(grid->CellText(0, ColTarget), QString());
+    QVERIFY(!grid->RowLocked(0));
+
+    command(*window, 2)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(grid->CellText(0, ColStatus), m_mainKiv->call("GetString", {74}).toString(), 20000);
+    QVERIFY(window->rowSeen(0));
+    QVERIFY(grid->RowLocked(0));
+    QCOMPARE(grid->CellText(0, ColStop), u"??:??:??"_s);
 }
 
 void TestDownloadWindow::saveAs_data()

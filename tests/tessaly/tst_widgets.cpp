@@ -10,6 +10,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
@@ -31,6 +34,11 @@ private Q_SLOTS:
     void loadFileKeepsTextWhenUnreadable();
     void selectionInCodeUnits();
     void longTextArrivesWhole();
+    void longTextGoesInByTurns_data();
+    void longTextGoesInByTurns();
+    void lockedBoxShowsLongParagraphInPieces();
+    void piecesKeepPositions_data();
+    void piecesKeepPositions();
     void comboListIndexFromCodeIsSilent();
     void comboUserChoiceClicks();
     void comboImagesFromList();
@@ -166,6 +174,108 @@ void TestWidgets::longTextArrivesWhole()
     box.SetSel(int(longText.size()) - 3, int(longText.size()));
     QCOMPARE(box.SelText(), u"\U0001F600\n"_s);
     QCOMPARE(box.Text(), longText);
+}
+
+void TestWidgets::longTextGoesInByTurns_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("editable") << false;
+    QTest::newRow("locked") << true;
+}
+
+// A long text goes into the box over several turns of the event loop; meanwhile it reads whole,
+// nobody can type into it, and its setting was one change.
+void TestWidgets::longTextGoesInByTurns()
+{
+    QFETCH(bool, locked);
+    QString longText;
+    for (int i = 0; i < 8000; ++i)
+        longText += u"row %1 ещё \U0001F600\n"_s.arg(i);
+    UniText box;
+    box.setLocked(locked);
+    auto *editor = qobject_cast<QPlainTextEdit *>(box.editor());
+    QVERIFY(editor);
+    QSignalSpy changes(&box, &UniText::Change);
+    box.setText(longText);
+    QCOMPARE(changes.count(), 1);
+    QVERIFY(box.isFilling());
+    QVERIFY(editor->document()->characterCount() < longText.size());
+    QCOMPARE(box.Text(), longText);
+    QVERIFY(editor->isReadOnly());
+
+    QTRY_VERIFY(!box.isFilling());
+    QCOMPARE(editor->toPlainText(), longText);
+    QCOMPARE(box.Text(), longText);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(editor->isReadOnly(), locked);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, u"x"_s);
+    QCOMPARE(box.Text(), locked ? longText : longText + u'x');
+    QCOMPARE(changes.count(), locked ? 1 : 2);
+}
+
+// A locked box shows a very long paragraph as lines broken at spaces, yet reads, selects and
+// copies the real text; unlocked, it holds the real text again.
+void TestWidgets::lockedBoxShowsLongParagraphInPieces()
+{
+    QString paragraph;
+    for (int i = 0; i < 3000; ++i)
+        paragraph += u"wörd%1 "_s.arg(i);
+    const QString text = u"head\n"_s + paragraph + u"\ntail"_s;
+    UniText box;
+    box.setLocked(true);
+    box.setText(text);
+    QTRY_VERIFY(!box.isFilling());
+    auto *editor = qobject_cast<QPlainTextEdit *>(box.editor());
+    const QTextDocument *document = editor->document();
+    QVERIFY2(document->blockCount() > 10, qPrintable(QString::number(document->blockCount())));
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        QVERIFY(block.length() <= UniText::PieceLength + 1);
+    QCOMPARE(document->characterCount() - 1, text.size());
+    QCOMPARE(box.Text(), text);
+
+    // Around the end of the paragraph's first piece.
+    const int pieceEnd = document->begin().length() + document->begin().next().length() - 1;
+    QCOMPARE(text.at(pieceEnd), u' ');
+    box.SetSel(pieceEnd - 3, pieceEnd + 3);
+    QCOMPARE(box.SelText(), text.mid(pieceEnd - 3, 6));
+    editor->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), text.mid(pieceEnd - 3, 6));
+
+    box.setLocked(false);
+    QCOMPARE(document->blockCount(), 3);
+    QCOMPARE(editor->toPlainText(), text);
+    QCOMPARE(box.SelText(), text.mid(pieceEnd - 3, 6));
+}
+
+void TestWidgets::piecesKeepPositions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("broken");
+    QTest::newRow("short paragraphs") << QString(u"ab cd\n"_s.repeated(2000)) << false;
+    QTest::newRow("long paragraph without spaces") << QString(UniText::LongParagraph * 3, u'x') << false;
+    QTest::newRow("long paragraph with spaces") << QString(u"x \U0001F600 "_s.repeated(UniText::LongParagraph)) << true;
+    QTest::newRow("paragraph just long enough") << QString(u"xxx "_s.repeated(UniText::LongParagraph / 4 + 1)) << true;
+}
+
+// Only spaces become line ends, so every position in the text is the same in the box.
+void TestWidgets::piecesKeepPositions()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, broken);
+    const QString shown = UniText::withPieces(text);
+    QCOMPARE(shown.size(), text.size());
+    QCOMPARE(shown != text, broken);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (shown.at(i) != text.at(i)) {
+            QCOMPARE(text.at(i), u' ');
+            QCOMPARE(shown.at(i), u'\n');
+        }
+    }
+    if (broken) {
+        for (const QString &line : shown.split(u'\n'))
+            QVERIFY(line.size() <= UniText::PieceLength);
+    }
 }
 
 void TestWidgets::comboListIndexFromCodeIsSilent()
