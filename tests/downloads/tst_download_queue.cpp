@@ -36,7 +36,7 @@ namespace {
 class ScriptedReader final : public Parlon::AsyncReader
 {
 public:
-    Parlon::ReadStart start(const QString &key, const QUrl &address, int) override
+    Parlon::ReadStart start(const QString &key, const QUrl &address, int, const Parlon::ReadLimits &) override
     {
         starts.append(key);
         const int error = startErrors.isEmpty() ? ReadError::None : startErrors.takeFirst();
@@ -174,19 +174,22 @@ private Q_SLOTS:
     void failedReadInTransportMode_data()
     {
         QTest::addColumn<bool>("rootAnswers");
-        QTest::addColumn<QString>("errorText");
-        QTest::addColumn<bool>("boxShown");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("errorTextSet");
         QTest::addColumn<Kind>("kind");
-        QTest::newRow("root answers") << true << u"Can not find the file you want to download: %1"_s << true
+        // A failed request is the engine's to word (the same in either transport): the list
+        // shows no box and leaves the shared error text alone; only a lost connection, which
+        // ends a running job, is told there.
+        QTest::newRow("root answers") << true << u"Can not find the file you want to download: %1"_s << false
                                       << Kind::Failed;
         QTest::newRow("no root") << false << u"You must be connected to the Internet when you work with 'ActiveX - Parlon'."_s
-                                 << false << Kind::NotConnected;
+                                 << true << Kind::NotConnected;
     }
     void failedReadInTransportMode()
     {
         QFETCH(bool, rootAnswers);
-        QFETCH(QString, errorText);
-        QFETCH(bool, boxShown);
+        QFETCH(QString, ending);
+        QFETCH(bool, errorTextSet);
         QFETCH(Kind, kind);
         Component c(false);
         QTcpServer closed;
@@ -197,13 +200,13 @@ private Q_SLOTS:
         const QString url = server.url(u"/missing"_s).toString();
         const int index = c.d->downloadFile(url);
         QTRY_COMPARE(c.record(index).Status, 2);
-        // The engine's wait ends on the error text.
-        QCOMPARE(c.d->errorText, errorText.contains("%1"_L1) ? errorText.arg(url) : errorText);
-        QCOMPARE(!c.boxes.isEmpty(), boxShown);
+        const QString expected = ending.contains("%1"_L1) ? ending.arg(url) : ending;
+        QCOMPARE(c.d->errorText, errorTextSet ? expected : QString());
+        QVERIFY(c.boxes.isEmpty());
         QVERIFY(c.events.isEmpty());
-        // ... and the record says of which kind the failure was, whatever language its text is in.
+        // The record says of which kind the failure was, whatever language its text is in.
         QCOMPARE(c.record(index).ending.kind, kind);
-        QCOMPARE(c.record(index).ending.text, c.d->errorText);
+        QCOMPARE(c.record(index).ending.text, expected);
     }
 
     void readsOfTheSameMillisecondKeepTheirRecords()
