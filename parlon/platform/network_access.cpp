@@ -118,6 +118,8 @@ public:
     // Takes in what arrived; false when the transfer must stop (the error says why).
     bool takeAvailable()
     {
+        if (!m_reply || !m_reply->isOpen())
+            return true; // a reply that failed has nothing more to give
         const QByteArray bytes = m_reply->readAll();
         m_received += bytes.size();
         if (m_limits.maxBytes > 0 && m_received > m_limits.maxBytes)
