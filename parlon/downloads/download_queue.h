@@ -144,7 +144,13 @@ private:
     // The data of a successful read taken into its record; false when that failed.
     bool takeData(const Record &record, const ReadCompletion &report);
     void completionFailed(const Record &record, int error, const QString &description);
+    // Saving a finished download (download-manager mode), in file_download.cpp.
     void fileDownload(const Record &record);
+    // False when the list went away meanwhile.
+    bool makeTargetFolders(const Record &record);
+    bool nameTarget(const Record &record, const QString &source);
+    QString fallbackTarget(const DownloadRecord &record) const;
+    void fileDelivered(const Record &record);
     SaveFailure placeFile(const Record &record, const QString &source);
     void onTimer();
     enum class CancelOutcome { Cancelled, Skipped, CallEnds };
