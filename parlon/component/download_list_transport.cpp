@@ -35,7 +35,7 @@ RequestTransport::State DownloadListTransport::state(int record) const
 {
     if (record <= 0)
         return State::Interrupted; // never started
-    switch (d.downloadRecord(record).Status) {
+    switch (d.downloads ? d.downloads->status(record) : int(DownloadStatus::Empty)) {
     case DownloadStatus::Complete:
         return State::Complete;
     case DownloadStatus::Interrupted:

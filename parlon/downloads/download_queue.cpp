@@ -106,6 +106,12 @@ DownloadRecord DownloadQueue::record(int index) const
     return found ? *found : DownloadRecord();
 }
 
+int DownloadQueue::status(int index) const
+{
+    const Record found = index >= 0 && index < m_list.size() ? m_list.at(index) : Record();
+    return found ? found->Status : int(DownloadStatus::Empty);
+}
+
 QVariant DownloadQueue::findDownload(const QString &text, bool byUrl) const
 {
     for (int i = qMin(countAll, upperBound()); i >= 1; --i) {

@@ -76,6 +76,9 @@ public:
     QVariant findDownload(const QString &text, bool byUrl) const;
     // A copy of the record at index; an empty one for an index that holds no download.
     DownloadRecord record(int index) const;
+    // The status of the record at index (Empty for none), without copying the record: the
+    // translation engine asks for it many times per answer.
+    int status(int index) const;
     int upperBound() const { return int(m_list.size()) - 1; }
     bool cancelPending() const { return m_cancelPending; }
     // The reads that failed since the list was last made.

@@ -277,9 +277,13 @@ TextTranslationJob::Next TextTranslationJob::collect()
     m_done = 0;
     m_bytesReceived = 0;
     qsizetype taken = 0;
+    // Answers mostly come in order: the passes start after the last of the first answers taken.
+    qsizetype firstOpen = 0;
     for (;;) {
         bool progressed = false;
-        for (qsizetype k = 0; k < requests; ++k) {
+        while (firstOpen < requests && m_taken.at(firstOpen))
+            ++firstOpen;
+        for (qsizetype k = firstOpen; k < requests; ++k) {
             if (cancelled())
                 return Next::Reassemble;
             if (m_taken.at(k))
