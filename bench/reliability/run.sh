@@ -13,7 +13,8 @@
 #
 # The kill trials: parlon killed with SIGKILL at a random moment while it saves a file over an
 # older one (FileSave) and while it downloads over an older file (DownloadFile). A trial ends
-# cleanly when the target exists afterwards and holds the old or the new content, whole.
+# cleanly when the target exists afterwards and holds the old or the new content, whole; the
+# files left are counted after the kill and again after a next save in the same folder.
 set -uo pipefail
 
 build=${1:?build directory}
@@ -108,17 +109,24 @@ kill_trial() { # kind index
         elif [ "$kind" = download ] && [ "$size" -eq 1048576 ]; then intact=yes
         fi
     fi
-    echo "$intact $(files_left "$home")"
+    local after_kill
+    after_kill=$(files_left "$home")
+    # The next save in the folder clears what a killed one left.
+    "$bin/parlon" call FileSave "$home/other.txt" "next save" 0 true false >/dev/null 2>&1
+    echo "$intact $after_kill $(files_left "$home")"
 }
 for kind in save download; do
     intact=0
     left=0
+    left_after_next=0
     begin=$(date +%s.%N)
     for i in $(seq "$kills"); do
-        read -r ok files < <(kill_trial "$kind" "$i")
+        read -r ok files files_after_next < <(kill_trial "$kind" "$i")
         [ "$ok" = yes ] && intact=$((intact + 1))
         left=$((left + files))
+        left_after_next=$((left_after_next + files_after_next))
     done
     seconds=$(echo "$(date +%s.%N) - $begin" | bc)
-    row "kill -9 during $kind" "$kills trials" "$intact" "$(printf %.1f "$seconds")" "$left" "targets whole (old or new)"
+    row "kill -9 during $kind" "$kills trials" "$intact" "$(printf %.1f "$seconds")" "$left" \
+        "targets whole (old or new); files left after the next save there: $left_after_next"
 done
