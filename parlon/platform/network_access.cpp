@@ -12,6 +12,8 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <memory>
+
 namespace Parlon::NetworkAccess {
 
 namespace {
@@ -228,7 +230,9 @@ int downloadToFile(QNetworkAccessManager *manager, const QUrl &address, const QS
     }
     if (!reply)
         return failed(ReadError::Failed, QStringLiteral("The network access is gone."));
-    reply->deleteLater();
+    // Deleted here, not later: a caller that sends many requests from inside one event never
+    // returns to the loop that would delete it, and every reply would stay until then.
+    const std::unique_ptr<QNetworkReply> finished(reply.data());
     if (transfer.error != ReadError::None)
         return failed(transfer.error, transfer.errorText);
     if (reply->error() != QNetworkReply::NoError)

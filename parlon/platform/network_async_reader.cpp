@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -134,6 +135,7 @@ NetworkAsyncReader::NetworkAsyncReader(QNetworkAccessManager *manager, const Set
 
 NetworkAsyncReader::~NetworkAsyncReader()
 {
+    deleteRetired();
     // Nothing is reported any more; the data of every read of this reader goes.
     for (auto &[number, read] : m_reads)
         detachReply(*read);
@@ -482,8 +484,25 @@ void NetworkAsyncReader::detachReply(Read &read)
         reply->disconnect(this);
         if (reply->isRunning())
             reply->abort();
-        reply->deleteLater();
+        retire(reply);
     }
+}
+
+void NetworkAsyncReader::retire(QNetworkReply *reply)
+{
+    // Not deleteLater(): a job that sends thousands of requests from inside one event never
+    // returns to the loop that would delete them, and every reply would stay until it ends.
+    // A timer runs in any loop; by then the reply is out of its own signals.
+    m_retired.append(reply);
+    if (m_retired.size() == 1)
+        QTimer::singleShot(0, this, &NetworkAsyncReader::deleteRetired);
+}
+
+void NetworkAsyncReader::deleteRetired()
+{
+    const QList<QPointer<QNetworkReply>> retired = std::exchange(m_retired, {});
+    for (const QPointer<QNetworkReply> &reply : retired)
+        delete reply.data();
 }
 
 void NetworkAsyncReader::post(quint64 number, int statusCode, const QString &statusText)

@@ -4,12 +4,14 @@
 #include "async_reader.h"
 
 #include <QHash>
+#include <QList>
 #include <QPointer>
 
 #include <map>
 #include <memory>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace Parlon {
 
@@ -72,6 +74,8 @@ private:
     void succeed(Read &read);
     void fail(Read &read, int error, const QString &text);
     void detachReply(Read &read);
+    void retire(QNetworkReply *reply);
+    void deleteRetired();
     void post(quint64 read, int statusCode, const QString &statusText);
     void postData(Read &read);
     void end(quint64 read);
@@ -82,6 +86,7 @@ private:
     std::map<quint64, std::unique_ptr<Read>> m_reads; // running, or completion not delivered
     QHash<quint64, QString> m_folders;                 // every read's folder until discarded
     quint64 m_lastRead = 0;
+    QList<QPointer<QNetworkReply>> m_retired; // detached, deleted from the next timer event
     std::map<quint64, std::unique_ptr<ReadFolderLock>> m_locks; // held until the folder is discarded
     qint64 m_folderBytes = 0; // the data folder's size at the last trim, plus what was read since
     qint64 m_trimAbove = 0;   // the size past which a new read trims first
