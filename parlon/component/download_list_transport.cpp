@@ -4,8 +4,12 @@
 #include "kiv_p.h"
 #include "downloads/download_queue.h"
 #include "platform/async_reader.h"
+#include "platform/network_access.h"
+#include "core/interface_text.h"
 
 #include <QPointer>
+
+using namespace Qt::StringLiterals;
 
 namespace Parlon {
 
@@ -22,14 +26,16 @@ void DownloadListTransport::reset()
 
 int DownloadListTransport::queue(const QString &address, bool bypassCache)
 {
-    return d.downloadFile(address, {}, bypassCache ? int(ReadOption::GetNewestVersion) : 0, DownloadOptions{});
+    DownloadOptions options;
+    options.serviceRequest = true;
+    return d.downloadFile(address, {}, bypassCache ? int(ReadOption::GetNewestVersion) : 0, options);
 }
 
 RequestTransport::State DownloadListTransport::state(int record) const
 {
     if (record <= 0)
         return State::Interrupted; // never started
-    switch (d.downloadRecord(record).Status) {
+    switch (d.downloads ? d.downloads->status(record) : int(DownloadStatus::Empty)) {
     case DownloadStatus::Complete:
         return State::Complete;
     case DownloadStatus::Interrupted:
@@ -60,6 +66,11 @@ QString DownloadListTransport::answerFile(int record) const
     return d.downloadRecord(record).AsyncReadTempFile;
 }
 
+bool DownloadListTransport::anyFailed() const
+{
+    return d.downloads && d.downloads->failedReads() > 0;
+}
+
 void DownloadListTransport::cancel(int record)
 {
     d.downloadCancel(false, QVariant(record));
@@ -70,10 +81,24 @@ void DownloadListTransport::cancelAll()
     d.downloadCancel();
 }
 
-bool DownloadListTransport::download(const QString &address, const QString &file)
+Outcome DownloadListTransport::download(const QString &address, const QString &file)
 {
     // The caller waits for this answer alone, through the cache the download list shares.
-    return d.downloadToFile(address, file);
+    const Configuration &configuration = d.configuration;
+    QString errorText;
+    const int error = NetworkAccess::downloadToFile(d.network(), address, file, configuration.idleTimeoutMs,
+                                                    readLimits(configuration, true), &errorText);
+    if (error == ReadError::None)
+        return {};
+    // Only a request that could not reach its host asks whether the computer is connected.
+    if (error == ReadError::HostNotResolved || error == ReadError::ConnectionFailed) {
+        const QPointer<Kiv> alive(d.q);
+        const bool connected = d.internetConnected();
+        if (alive && !connected)
+            return Outcome::failure(Outcome::Kind::NotConnected, error,
+                                    d.interfaceText(InterfaceText::MustBeConnected) + " '"_L1 + ComponentTitle + "'."_L1);
+    }
+    return Outcome::failure(Outcome::Kind::Failed, error, errorText);
 }
 
 void DownloadListTransport::forgetCachedAnswer(const QString &address)

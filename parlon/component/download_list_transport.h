@@ -20,10 +20,11 @@ public:
     State state(int record) const override;
     Outcome outcome(int record) const override;
     QString answerFile(int record) const override;
+    bool anyFailed() const override;
     void cancel(int record) override;
     void cancelAll() override;
     Ending wait(int record) override;
-    bool download(const QString &address, const QString &file) override;
+    Outcome download(const QString &address, const QString &file) override;
     void forgetCachedAnswer(const QString &address) override;
 
 private:

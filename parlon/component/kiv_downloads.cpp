@@ -85,7 +85,9 @@ QNetworkAccessManager *KivPrivate::network()
 
 bool KivPrivate::downloadToFile(const QString &address, const QString &file)
 {
-    return NetworkAccess::downloadToFile(network(), address, file, configuration.idleTimeoutMs);
+    return NetworkAccess::downloadToFile(network(), address, file, configuration.idleTimeoutMs,
+                                         readLimits(configuration, true))
+            == ReadError::None;
 }
 
 void KivPrivate::forgetCachedAddress(const QString &address)

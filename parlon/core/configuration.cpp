@@ -53,16 +53,26 @@ Configuration Configuration::load()
     c.homePage = address("pages/home"_L1, base + u'/');
     c.supportEmail = settings.value("support/email"_L1, u"support@parlon.invalid"_s).toString();
     c.supportName = settings.value("support/name"_L1, u"Parlon support"_s).toString();
-    // A time-out that is not a positive number keeps its default: no wait may be endless.
-    const auto milliseconds = [&](QLatin1StringView key, int fallback) {
+    // A time-out or limit that is not a positive number keeps its default: no wait may be
+    // endless and no answer unbounded.
+    const auto positive = [&](QLatin1StringView key, int fallback) {
         bool ok = false;
         const int value = settings.value(key).toInt(&ok);
         return ok && value > 0 ? value : fallback;
     };
     const QString voice = qEnvironmentVariable("PARLON_SPEECH_VOICE").trimmed();
     c.speechVoice = voice.isEmpty() ? settings.value("speech/voice"_L1).toString().trimmed() : voice;
-    c.connectTimeoutMs = milliseconds("network/connectTimeoutMs"_L1, c.connectTimeoutMs);
-    c.idleTimeoutMs = milliseconds("network/idleTimeoutMs"_L1, c.idleTimeoutMs);
+    c.connectTimeoutMs = positive("network/connectTimeoutMs"_L1, c.connectTimeoutMs);
+    c.idleTimeoutMs = positive("network/idleTimeoutMs"_L1, c.idleTimeoutMs);
+    c.requestTimeoutMs = positive("network/requestTimeoutMs"_L1, c.requestTimeoutMs);
+    c.lowSpeedBytes = positive("network/lowSpeedBytes"_L1, c.lowSpeedBytes);
+    c.lowSpeedSeconds = positive("network/lowSpeedSeconds"_L1, c.lowSpeedSeconds);
+    {
+        bool ok = false;
+        const qint64 bytes = settings.value("network/maxAnswerBytes"_L1).toLongLong(&ok);
+        if (ok && bytes > 0)
+            c.maxAnswerBytes = bytes;
+    }
 
     const QString home = qEnvironmentVariable("PARLON_HOME");
     c.installationFolder = withTrailingSlash(

@@ -16,7 +16,11 @@ namespace Parlon {
 // the connection test); pages/terms, pages/errors, pages/home; support/email, support/name;
 // network/connectTimeoutMs (how long the connection test waits for an answer, default
 // 10000) and network/idleTimeoutMs (how long a read may receive nothing before it fails as a
-// lost connection, default 60000); speech/voice (a fixed voice for Speak).
+// lost connection, default 60000); network/requestTimeoutMs (the longest a service request
+// may take in all, however its answer trickles in, default 120000); network/lowSpeedBytes and
+// network/lowSpeedSeconds (a download that receives fewer bytes than that in that many
+// seconds fails, defaults 1 and 60); network/maxAnswerBytes (the largest answer a service
+// request may bring, default 64 MB); speech/voice (a fixed voice for Speak).
 class Configuration
 {
 public:
@@ -42,6 +46,10 @@ public:
 
     int connectTimeoutMs = 10000;
     int idleTimeoutMs = 60000;
+    int requestTimeoutMs = 120000;
+    int lowSpeedBytes = 1;
+    int lowSpeedSeconds = 60;
+    qint64 maxAnswerBytes = qint64(64) * 1024 * 1024;
 
     // The folder that stands for the component's own installation folder, with a trailing "/".
     QString installationFolder;

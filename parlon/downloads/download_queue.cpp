@@ -43,6 +43,19 @@ Outcome::Kind kindOfReadError(int error)
 
 } // namespace
 
+ReadLimits readLimits(const Configuration &configuration, bool serviceRequest)
+{
+    ReadLimits limits;
+    if (serviceRequest) {
+        limits.totalTimeoutMs = configuration.requestTimeoutMs;
+        limits.maxBytes = configuration.maxAnswerBytes;
+    } else {
+        limits.lowSpeedBytes = configuration.lowSpeedBytes;
+        limits.lowSpeedSeconds = configuration.lowSpeedSeconds;
+    }
+    return limits;
+}
+
 DownloadQueue::DownloadQueue(DownloadHost &host, QTimer &timer)
     : d(host)
     , m_timer(timer)
@@ -93,6 +106,12 @@ DownloadRecord DownloadQueue::record(int index) const
     return found ? *found : DownloadRecord();
 }
 
+int DownloadQueue::status(int index) const
+{
+    const Record found = index >= 0 && index < m_list.size() ? m_list.at(index) : Record();
+    return found ? found->Status : int(DownloadStatus::Empty);
+}
+
 QVariant DownloadQueue::findDownload(const QString &text, bool byUrl) const
 {
     for (int i = qMin(countAll, upperBound()); i >= 1; --i) {
@@ -126,6 +145,7 @@ bool DownloadQueue::recreateList(int upperBound)
     if (m_inUse > 0)
         return false;
     discardReads();
+    m_failedReads = 0;
     m_list.clear();
     m_list.reserve(upperBound + 1);
     for (int i = 0; i <= upperBound; ++i)
@@ -198,9 +218,10 @@ int DownloadQueue::downloadFile(const QString &url, const QString &saveToPath, i
 
     // A busy reader is asked again every 100 ms, letting events run, for as long as a read
     // may stay silent before it counts as lost.
+    const ReadLimits limits = readLimits(d.state().configuration, options.serviceRequest);
     ReadStart started;
     for (int waited = 0;; waited += BusyRetryMs) {
-        started = reader()->start(record->ID, NetworkAccess::addressUrl(url), asyncMode);
+        started = reader()->start(record->ID, NetworkAccess::addressUrl(url), asyncMode, limits);
         if (started.error != ReadError::Busy || waited >= d.state().configuration.idleTimeoutMs)
             break;
         pumpEvents(BusyRetryMs);
@@ -512,45 +533,136 @@ void DownloadQueue::onProgress(const ReadProgress &report)
 
 void DownloadQueue::onCompleted(const ReadCompletion &report)
 {
+    // While the list itself waits (the connection test, its own message boxes), completions
+    // wait their turn: handled inside, each would nest one level deeper and wait again,
+    // without bound when many reads fail at once. A host's handler that lets events run
+    // still sees other downloads end.
+    if (m_holding > 0) {
+        m_deferred.append(report);
+        return;
+    }
+    handleCompletion(report);
+}
+
+DownloadQueue::HoldCompletions::HoldCompletions(DownloadQueue &queue)
+    : m_queue(&queue)
+{
+    ++queue.m_holding;
+}
+
+DownloadQueue::HoldCompletions::~HoldCompletions()
+{
+    if (!m_queue || --m_queue->m_holding > 0 || m_queue->m_deferred.isEmpty())
+        return;
+    // The held completions are handled from the event loop, one after the other, once the
+    // routine that held them has returned.
+    QMetaObject::invokeMethod(m_queue.data(), &DownloadQueue::handleDeferred, Qt::QueuedConnection);
+}
+
+void DownloadQueue::handleDeferred()
+{
+    if (m_holding > 0 || m_handlingDeferred)
+        return;
+    const QPointer<DownloadQueue> self(this);
+    m_handlingDeferred = true;
+    while (self && m_holding == 0 && !m_deferred.isEmpty())
+        handleCompletion(m_deferred.takeFirst());
+    if (!self)
+        return;
+    m_handlingDeferred = false;
+    // The burst is over once every completion held back has been handled.
+    if (m_deferred.isEmpty())
+        m_burstConnected.reset();
+}
+
+bool DownloadQueue::connectedForBurst()
+{
+    // The failures held back behind one connection test share its answer.
+    if (m_burstConnected && (m_handlingDeferred || !m_deferred.isEmpty()))
+        return *m_burstConnected;
+    const QPointer<DownloadQueue> self(this);
+    bool connected = false;
+    {
+        HoldCompletions hold(*this);
+        connected = d.internetConnected();
+    }
+    if (!self)
+        return false;
+    m_burstConnected = connected;
+    return connected;
+}
+
+void DownloadQueue::handleCompletion(const ReadCompletion &report)
+{
     const Record record = recordOfRead(report.read);
     if (!record)
         return;
     const QPointer<DownloadQueue> self(this);
     InUse use(*this);
-    Outcome failure;
     if (report.status == 0) {
-        const bool connected = d.internetConnected();
-        if (!self)
+        if (!readFailed(record, report))
             return;
-        if (connected) {
-            d.showMessage(d.interfaceText(InterfaceText::CanNotFindTheFileToDownload) + "!\n\n"_L1 + record->URL,
-                          MessageBoxStyle::IconWarning);
-            if (!self)
-                return;
-            d.state().errorText = d.interfaceText(InterfaceText::CanNotFindTheFileToDownload) + ": "_L1 + record->URL;
-            failure = Outcome::failure(Outcome::Kind::Failed, report.error, d.state().errorText);
-        } else {
-            d.state().errorText = d.interfaceText(InterfaceText::MustBeConnected) + " '"_L1 + ComponentTitle + "'."_L1;
-            if (m_mode) {
-                d.showMessage(d.state().errorText, MessageBoxStyle::IconWarning);
-                if (!self)
-                    return;
-            }
-            failure = Outcome::failure(Outcome::Kind::NotConnected, report.error, d.state().errorText);
-            record->ending = failure;
-            // A running translation job ends quietly, with this text as its error.
-            Q_EMIT connectionLost(failure);
-            if (!self)
-                return;
-        }
-        record->Status = DownloadStatus::Interrupted;
-        record->ending = failure;
+        record->LastTick = tickNow();
+        reportDownloads(record->ending.text);
+        return;
     }
     record->LastTick = tickNow();
-    reportDownloads(failure.text);
-    if (!self || report.status == 0)
+    reportDownloads({});
+    if (!self || !takeData(record, report))
         return;
+    if (m_mode)
+        fileDownload(record);
+    else
+        record->Status = DownloadStatus::Complete;
+}
 
+bool DownloadQueue::readFailed(const Record &record, const ReadCompletion &report)
+{
+    const QPointer<DownloadQueue> self(this);
+    ++m_failedReads;
+    const bool connected = connectedForBurst();
+    if (!self)
+        return false;
+    Outcome failure;
+    if (connected) {
+        const QString cannotFind = d.interfaceText(InterfaceText::CanNotFindTheFileToDownload);
+        failure = Outcome::failure(Outcome::Kind::Failed, report.error, cannotFind + ": "_L1 + record->URL);
+        // The translation engine words a failed request of its own; a host's download is
+        // told of in a message box.
+        if (m_mode) {
+            {
+                HoldCompletions hold(*this);
+                d.showMessage(cannotFind + "!\n\n"_L1 + record->URL, MessageBoxStyle::IconWarning);
+            }
+            if (!self)
+                return false;
+            d.state().errorText = failure.text;
+        }
+    } else {
+        const QString message = d.interfaceText(InterfaceText::MustBeConnected) + " '"_L1 + ComponentTitle + "'."_L1;
+        failure = Outcome::failure(Outcome::Kind::NotConnected, report.error, message);
+        d.state().errorText = message;
+        if (m_mode) {
+            {
+                HoldCompletions hold(*this);
+                d.showMessage(message, MessageBoxStyle::IconWarning);
+            }
+            if (!self)
+                return false;
+        }
+        record->ending = failure;
+        // A running translation job ends quietly, with this text as its error.
+        Q_EMIT connectionLost(failure);
+        if (!self)
+            return false;
+    }
+    record->Status = DownloadStatus::Interrupted;
+    record->ending = failure;
+    return true;
+}
+
+bool DownloadQueue::takeData(const Record &record, const ReadCompletion &report)
+{
     if (record->ReturnDataInByteArray) {
         int error = 0;
         QString errorText;
@@ -558,24 +670,21 @@ void DownloadQueue::onCompleted(const ReadCompletion &report)
         if (error != ReadError::None) {
             completionFailed(record, error == ReadError::FileNotFound ? RuntimeError::FileNotFound : RuntimeError::OutOfMemory,
                              errorText);
-            return;
+            return false;
         }
         const std::optional<int> length = fitsInt(data.size());
         record->DataByteArray = std::move(data);
         record->DownloadedBytes = length.value_or(0);
-    } else {
-        record->DataByteArray = QByteArray(1, '\0');
-        const std::optional<int> bytes = fitsInt(report.bytesRead);
-        if (!bytes) {
-            completionFailed(record, RuntimeError::Overflow, runtimeErrorText(RuntimeError::Overflow));
-            return;
-        }
-        record->DownloadedBytes = *bytes;
+        return true;
     }
-    if (m_mode)
-        fileDownload(record);
-    else
-        record->Status = DownloadStatus::Complete;
+    record->DataByteArray = QByteArray(1, '\0');
+    const std::optional<int> bytes = fitsInt(report.bytesRead);
+    if (!bytes) {
+        completionFailed(record, RuntimeError::Overflow, runtimeErrorText(RuntimeError::Overflow));
+        return false;
+    }
+    record->DownloadedBytes = *bytes;
+    return true;
 }
 
 void DownloadQueue::completionFailed(const Record &record, int error, const QString &description)

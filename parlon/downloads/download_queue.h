@@ -3,6 +3,8 @@
 
 #include "download_record.h"
 #include "download_reporter.h"
+#include "core/configuration.h"
+#include "platform/async_reader.h"
 
 #include <QList>
 #include <QObject>
@@ -11,14 +13,15 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace Parlon {
 
-class AsyncReader;
 class DownloadHost;
-struct ReadCompletion;
-struct ReadStart;
-struct ReadProgress;
+
+// The limits of a read: a service request's total time and answer size, or a download's
+// lowest speed, from the component's settings.
+ReadLimits readLimits(const Configuration &configuration, bool serviceRequest);
 
 // Why a download could not be saved: a number of RuntimeError and its description.
 struct SaveFailure
@@ -73,8 +76,13 @@ public:
     QVariant findDownload(const QString &text, bool byUrl) const;
     // A copy of the record at index; an empty one for an index that holds no download.
     DownloadRecord record(int index) const;
+    // The status of the record at index (Empty for none), without copying the record: the
+    // translation engine asks for it many times per answer.
+    int status(int index) const;
     int upperBound() const { return int(m_list.size()) - 1; }
     bool cancelPending() const { return m_cancelPending; }
+    // The reads that failed since the list was last made.
+    int failedReads() const { return m_failedReads; }
     bool resetPending() const { return m_resetPending; }
 
     // The counters, by their interface names. They are fields because events hand them to
@@ -117,8 +125,35 @@ private:
     void startFailed(const Record &record, const ReadStart &started, const QString &url, const QString &saveToPath);
     void onProgress(const ReadProgress &report);
     void onCompleted(const ReadCompletion &report);
+    void handleCompletion(const ReadCompletion &report);
+    void handleDeferred();
+
+    // Holds completions back for as long as it lives (a wait of the list's own).
+    class HoldCompletions
+    {
+    public:
+        explicit HoldCompletions(DownloadQueue &queue);
+        ~HoldCompletions();
+        HoldCompletions(const HoldCompletions &) = delete;
+        HoldCompletions &operator=(const HoldCompletions &) = delete;
+
+    private:
+        QPointer<DownloadQueue> m_queue;
+    };
+    // How a failed read ends its record; false when the list went away meanwhile.
+    bool readFailed(const Record &record, const ReadCompletion &report);
+    // Whether the provider answers, asked once for every burst of failures.
+    bool connectedForBurst();
+    // The data of a successful read taken into its record; false when that failed.
+    bool takeData(const Record &record, const ReadCompletion &report);
     void completionFailed(const Record &record, int error, const QString &description);
+    // Saving a finished download (download-manager mode), in file_download.cpp.
     void fileDownload(const Record &record);
+    // False when the list went away meanwhile.
+    bool makeTargetFolders(const Record &record);
+    bool nameTarget(const Record &record, const QString &source);
+    QString fallbackTarget(const DownloadRecord &record) const;
+    void fileDelivered(const Record &record);
     SaveFailure placeFile(const Record &record, const QString &source);
     void onTimer();
     enum class CancelOutcome { Cancelled, Skipped, CallEnds };
@@ -141,6 +176,13 @@ private:
     bool m_cancelPending = false;
     bool m_resetPending = false;
     int m_inUse = 0;
+    int m_failedReads = 0;
+    // Completions that arrived while the list waited; handled in turn after the wait.
+    QList<ReadCompletion> m_deferred;
+    int m_holding = 0;
+    bool m_handlingDeferred = false;
+    // The connection test's answer for the failures of one burst: those held back behind it.
+    std::optional<bool> m_burstConnected;
 };
 
 } // namespace Parlon

@@ -33,6 +33,9 @@ struct DownloadOptions
     bool showMsgboxResult = false;
     bool returnDataInByteArray = false;
     bool deleteCachedDataWhenDone = false;
+    // A request of the component to its service rather than a host's download: it gets the
+    // service requests' total time and answer size limits instead of the low-speed limit.
+    bool serviceRequest = false;
 };
 
 // One download. The fields carry the interface's names because hosts are handed them by

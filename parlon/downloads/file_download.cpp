@@ -73,102 +73,122 @@ void DownloadQueue::fileDownload(const Record &record)
     const QPointer<DownloadQueue> self(this);
     InUse use(*this);
     SaveFailure failure;
-
     const QString source = !record->AsyncReadTempFile.isEmpty() ? record->AsyncReadTempFile : record->URL;
     if (!record->DontSaveFile) {
-        if (!record->SaveToFile.isEmpty()) {
-            // Every missing folder on the way to the target is made; the walk stops at the
-            // first one that can not be.
-            const QStringList pieces = record->SaveToFile.split(Separator);
-            QString folder;
-            for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
-                folder += pieces.at(i) + Separator;
-                if (folder == QString(Separator) || d.folderExists(folder))
-                    continue;
-                const bool made = d.makeDir(folder);
-                if (!self)
-                    return;
-                if (!made)
-                    break;
-            }
-        } else {
-            const QString name = source.section(Separator, -1);
-            const QString extension = name.contains(u'.') ? name.section(u'.', -1) : QString();
-            const QString defaultExtension = extension.size() > 4 ? QString() : extension;
-            // A name that could lead out of the working folder, or means none, is not taken.
-            record->SaveToFile = isUsableName(name) ? d.state().pathKiv + name : QString();
-            if (record->ShowSaveAsWhenDownloaded) {
-                const QString chosen = d.chooseSaveFile(d.interfaceText(InterfaceText::SaveDownloadedFileAs),
-                                                        d.state().pathKiv, name, defaultExtension);
-                if (!self)
-                    return;
-                if (!chosen.isEmpty())
-                    record->SaveToFile = chosen;
-            }
-        }
-        if (record->SaveToFile.isEmpty() || !d.fileNameValid(record->SaveToFile)) {
-            record->SaveToFile = d.state().pathKiv + "Download "_L1 + record->ID;
-            const QString url = record->URL.toLower();
-            if (url.contains("zip"_L1))
-                record->SaveToFile += ".zip"_L1;
-            else if (url.contains("exe"_L1))
-                record->SaveToFile += ".exe"_L1;
-            else if (url.contains("rar"_L1))
-                record->SaveToFile += ".rar"_L1;
-        }
+        const bool targetChosen = record->SaveToFile.isEmpty() ? nameTarget(record, source) : makeTargetFolders(record);
+        if (!self || !targetChosen)
+            return;
+        if (record->SaveToFile.isEmpty() || !d.fileNameValid(record->SaveToFile))
+            record->SaveToFile = fallbackTarget(*record);
         failure = placeFile(record, source);
         if (!self)
             return;
     }
-
     if (failure.number == 0) {
-        record->Status = DownloadStatus::Complete;
-        reportDownloads({});
-        if (!self)
-            return;
-        if (record->RunFileWhenDownloaded && !record->SaveToFile.isEmpty())
-            openWithAssociatedProgram(record->SaveToFile);
-
-        QString result = d.interfaceText(InterfaceText::Done) + u' ' + d.formatKMG(record->DownloadedBytes, true);
-        if (record->DontSaveFile)
-            result += u' ' + lower(InterfaceText::Downloaded);
-        else
-            result += u' ' + d.interfaceText(InterfaceText::DownloadedAndSavedTo) + " '"_L1
-                    + d.stripPathText(record->SaveToFile, 50, QString(Separator)) + u'\'';
-        result += u'.';
-        if (!record->ReturnDataInByteArray)
-            record->DataByteArray = QByteArray(1, '\0');
-
-        int milliseconds = tickNow() - record->StartTick;
-        int errorNumber = 0;
-        m_reporter->recordComplete(*record, &result, &milliseconds, &countDownloading, &errorNumber);
-        if (!self)
-            return;
-
-        if (record->ShowMsgboxResult) {
-            if (record->RunFileWhenDownloaded || record->DontSaveFile) {
-                d.showMessage(result, MessageBoxStyle::IconInformation);
-            } else {
-                const int answer = d.showMessage(result + "\n\n"_L1 + d.interfaceText(InterfaceText::DoYouWantToOpen),
-                                                 MessageBoxStyle::IconQuestion | MessageBoxStyle::YesNo);
-                if (self && answer == MessageBoxAnswer::Yes && !record->SaveToFile.isEmpty())
-                    openWithAssociatedProgram(record->SaveToFile);
-            }
-            if (!self)
-                return;
-        }
-        record->DataByteArray = QByteArray(1, '\0');
-        if (record->KillFileWhenDownloaded && !record->DontSaveFile)
-            QFile::remove(record->SaveToFile);
+        fileDelivered(record);
         return;
     }
-
     QString message = "FileDownload(), "_L1 + d.interfaceText(InterfaceText::DidReturnErrorNumber) + u' '
             + QString::number(failure.number) + ", "_L1 + failure.description;
     if (failure.number == RuntimeError::PathFileAccess)
         message += u'\n' + record->SaveToFile;
     d.state().errorText = message;
     d.showMessage(message, MessageBoxStyle::IconCritical);
+}
+
+bool DownloadQueue::makeTargetFolders(const Record &record)
+{
+    // Every missing folder on the way to the target is made; the walk stops at the first one
+    // that can not be.
+    const QPointer<DownloadQueue> self(this);
+    const QStringList pieces = record->SaveToFile.split(Separator);
+    QString folder;
+    for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
+        folder += pieces.at(i) + Separator;
+        if (folder == QString(Separator) || d.folderExists(folder))
+            continue;
+        const bool made = d.makeDir(folder);
+        if (!self)
+            return false;
+        if (!made)
+            break;
+    }
+    return true;
+}
+
+bool DownloadQueue::nameTarget(const Record &record, const QString &source)
+{
+    const QPointer<DownloadQueue> self(this);
+    const QString name = source.section(Separator, -1);
+    const QString extension = name.contains(u'.') ? name.section(u'.', -1) : QString();
+    const QString defaultExtension = extension.size() > 4 ? QString() : extension;
+    // A name that could lead out of the working folder, or means none, is not taken.
+    record->SaveToFile = isUsableName(name) ? d.state().pathKiv + name : QString();
+    if (record->ShowSaveAsWhenDownloaded) {
+        const QString chosen = d.chooseSaveFile(d.interfaceText(InterfaceText::SaveDownloadedFileAs),
+                                                d.state().pathKiv, name, defaultExtension);
+        if (!self)
+            return false;
+        if (!chosen.isEmpty())
+            record->SaveToFile = chosen;
+    }
+    return true;
+}
+
+QString DownloadQueue::fallbackTarget(const DownloadRecord &record) const
+{
+    QString target = d.state().pathKiv + "Download "_L1 + record.ID;
+    const QString url = record.URL.toLower();
+    if (url.contains("zip"_L1))
+        target += ".zip"_L1;
+    else if (url.contains("exe"_L1))
+        target += ".exe"_L1;
+    else if (url.contains("rar"_L1))
+        target += ".rar"_L1;
+    return target;
+}
+
+void DownloadQueue::fileDelivered(const Record &record)
+{
+    const QPointer<DownloadQueue> self(this);
+    record->Status = DownloadStatus::Complete;
+    reportDownloads({});
+    if (!self)
+        return;
+    if (record->RunFileWhenDownloaded && !record->SaveToFile.isEmpty())
+        openWithAssociatedProgram(record->SaveToFile);
+
+    QString result = d.interfaceText(InterfaceText::Done) + u' ' + d.formatKMG(record->DownloadedBytes, true);
+    if (record->DontSaveFile)
+        result += u' ' + lower(InterfaceText::Downloaded);
+    else
+        result += u' ' + d.interfaceText(InterfaceText::DownloadedAndSavedTo) + " '"_L1
+                + d.stripPathText(record->SaveToFile, 50, QString(Separator)) + u'\'';
+    result += u'.';
+    if (!record->ReturnDataInByteArray)
+        record->DataByteArray = QByteArray(1, '\0');
+
+    int milliseconds = tickNow() - record->StartTick;
+    int errorNumber = 0;
+    m_reporter->recordComplete(*record, &result, &milliseconds, &countDownloading, &errorNumber);
+    if (!self)
+        return;
+
+    if (record->ShowMsgboxResult) {
+        if (record->RunFileWhenDownloaded || record->DontSaveFile) {
+            d.showMessage(result, MessageBoxStyle::IconInformation);
+        } else {
+            const int answer = d.showMessage(result + "\n\n"_L1 + d.interfaceText(InterfaceText::DoYouWantToOpen),
+                                             MessageBoxStyle::IconQuestion | MessageBoxStyle::YesNo);
+            if (self && answer == MessageBoxAnswer::Yes && !record->SaveToFile.isEmpty())
+                openWithAssociatedProgram(record->SaveToFile);
+        }
+        if (!self)
+            return;
+    }
+    record->DataByteArray = QByteArray(1, '\0');
+    if (record->KillFileWhenDownloaded && !record->DontSaveFile)
+        QFile::remove(record->SaveToFile);
 }
 
 SaveFailure DownloadQueue::placeFile(const Record &record, const QString &source)

@@ -58,6 +58,18 @@ enum : int {
 };
 }
 
+// Limits of one read beyond the reader's idle time-out, so that a server that trickles or
+// answers without end can not hold a read for ever; 0 leaves a limit out. A read past a time
+// limit fails with TimedOut, one past maxBytes with Failed.
+struct ReadLimits
+{
+    int totalTimeoutMs = 0; // the read must have ended this long after its start
+    qint64 maxBytes = 0;    // the most data the read may bring
+    // Fewer than lowSpeedBytes arriving within any lowSpeedSeconds ends the read.
+    int lowSpeedBytes = 0;
+    int lowSpeedSeconds = 0;
+};
+
 struct ReadStart
 {
     quint64 read = 0;  // the read's number, 0 when it did not start
@@ -111,9 +123,10 @@ public:
     using QObject::QObject;
     ~AsyncReader() override;
 
-    // Starts a read of address under key. Returns its number, or the failure that kept it
-    // from starting (InvalidAddress, FileNotFound for a missing local file, Busy, Failed).
-    virtual ReadStart start(const QString &key, const QUrl &address, int options) = 0;
+    // Starts a read of address under key, within limits. Returns its number, or the failure
+    // that kept it from starting (InvalidAddress, FileNotFound for a missing local file, Busy,
+    // Failed).
+    virtual ReadStart start(const QString &key, const QUrl &address, int options, const ReadLimits &limits = {}) = 0;
     // Stops a running read; nothing more is reported for it. RefusesToCancel when the
     // reader does not run that read (any more).
     virtual int cancel(quint64 read) = 0;

@@ -38,10 +38,14 @@ void ConnectionProbe::start(const QUrl &address, int timeoutMs)
     QNetworkRequest request(address);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply *reply = m_manager->get(request);
+    // A HEAD request: the answer ends with its headers, so the test never has to stop a reply
+    // that is still delivering (stopping one whose failure is already on its way reports that
+    // reply's error twice).
+    QNetworkReply *reply = m_manager->head(request);
     m_reply = reply;
-    // Any answer of the server counts, a failure page included.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { finish(true, {}); });
+    // The host taking the request counts, and so does any answer, a failure page included: a
+    // service that is reachable but slow to answer is not a lost connection.
+    connect(reply, &QNetworkReply::requestSent, this, [this] { finish(true, {}); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
         finish(answered, answered ? QString() : reply->errorString());
@@ -62,7 +66,9 @@ void ConnectionProbe::finish(bool answered, const QString &errorText)
     if (QNetworkReply *reply = m_reply) {
         m_reply = nullptr;
         reply->disconnect(this);
-        if (reply->isRunning())
+        // A reply that has its answer on the way is left to end on its own: stopping it then
+        // would report its error twice. One that got nothing is stopped.
+        if (reply->isRunning() && !answered)
             reply->abort();
         reply->deleteLater();
     }

@@ -11,9 +11,10 @@ class QNetworkReply;
 
 namespace Parlon {
 
-// Tells whether an address answers: a fresh request (not from the cache, not stored in it)
-// that counts as answered as soon as the server sends any answer, whatever its status. It
-// ends with one finished() signal, at the latest when the time-out runs out.
+// Tells whether an address answers: a fresh HEAD request (not from the cache, not stored in
+// it) that counts as answered once the host has taken the request, or when the server sends
+// any answer, whatever its status. It ends with one finished() signal, at the latest when the
+// time-out runs out.
 class ConnectionProbe : public QObject
 {
     Q_OBJECT

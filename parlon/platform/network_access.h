@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "async_reader.h"
+
+#include <QNetworkReply>
 #include <QString>
 
 class QNetworkAccessManager;
@@ -23,10 +26,16 @@ QUrl addressUrl(const QString &address);
 
 // Downloads address into file and returns when the transfer has ended; events other than
 // the user's input run meanwhile (the manager may be destroyed by them: the download then
-// fails). A transfer that receives nothing for idleTimeoutMs fails. The file is written
-// whole or not at all. True on success.
-bool downloadToFile(QNetworkAccessManager *manager, const QUrl &address, const QString &file, int idleTimeoutMs);
-bool downloadToFile(QNetworkAccessManager *manager, const QString &address, const QString &file, int idleTimeoutMs);
+// fails). A transfer that receives nothing for idleTimeoutMs fails, and so does one past the
+// limits; the data goes to the file as it arrives, so that memory holds little of it. The
+// file is written whole or not at all. Returns ReadError::None on success, else the failure
+// number of AsyncReader, with errorText (when given) saying what happened.
+int downloadToFile(QNetworkAccessManager *manager, const QUrl &address, const QString &file, int idleTimeoutMs,
+                   const ReadLimits &limits = {}, QString *errorText = nullptr);
+int downloadToFile(QNetworkAccessManager *manager, const QString &address, const QString &file, int idleTimeoutMs,
+                   const ReadLimits &limits = {}, QString *errorText = nullptr);
+// The failure number of AsyncReader a reply's error stands for.
+int readErrorOf(QNetworkReply::NetworkError error);
 // Removes an address from the manager's cache, so that its next read goes to the server.
 void forgetCachedAddress(QNetworkAccessManager *manager, const QUrl &address);
 

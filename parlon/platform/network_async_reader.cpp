@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "network_async_reader.h"
 
+#include "network_access.h"
 #include "system_error.h"
 
 #include <QAbstractNetworkCache>
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -54,35 +56,6 @@ FolderUse folderUse(const QString &folder)
     return held ? FolderUse::Running : FolderUse::Idle;
 }
 constexpr qint64 ReplyBufferBytes = 1024 * 1024;
-
-int readErrorFor(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::HostNotFoundError:
-        return ReadError::HostNotResolved;
-    case QNetworkReply::ContentNotFoundError:
-    case QNetworkReply::ContentGoneError:
-        return ReadError::FileNotFound;
-    case QNetworkReply::ProtocolUnknownError:
-        return ReadError::InvalidAddress;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError:
-        return ReadError::TimedOut;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-        return ReadError::ConnectionFailed;
-    case QNetworkReply::OperationCanceledError:
-        return ReadError::Stopped;
-    default:
-        return ReadError::Failed;
-    }
-}
 
 // Failures after which a cached copy may stand in for the network.
 bool isNetworkFailure(int error)
@@ -137,6 +110,10 @@ struct NetworkAsyncReader::Read
     QPointer<QNetworkReply> reply;
     std::unique_ptr<QFile> file;
     QTimer idle;
+    ReadLimits limits;
+    QTimer total;
+    QTimer lowSpeed;
+    qint64 bytesAtLastCheck = 0;
     qint64 bytesRead = 0;
     qint64 bytesTotal = 0;
     bool dataReportPending = false;
@@ -158,6 +135,7 @@ NetworkAsyncReader::NetworkAsyncReader(QNetworkAccessManager *manager, const Set
 
 NetworkAsyncReader::~NetworkAsyncReader()
 {
+    deleteRetired();
     // Nothing is reported any more; the data of every read of this reader goes.
     for (auto &[number, read] : m_reads)
         detachReply(*read);
@@ -184,7 +162,7 @@ QString NetworkAsyncReader::localFileName(const QUrl &address)
     return name;
 }
 
-ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int options)
+ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int options, const ReadLimits &limits)
 {
     ReadStart result;
     if (!address.isValid() || !isReadableScheme(address)) {
@@ -223,6 +201,7 @@ ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int
     read->key = key;
     read->address = address;
     read->options = options;
+    read->limits = limits;
     read->folder = QDir::cleanPath(QFileInfo(folder.path()).absoluteFilePath());
     m_locks.insert_or_assign(read->number, std::make_unique<ReadFolderLock>(read->folder));
     read->localFile = read->folder + u'/' + localFileName(address);
@@ -235,6 +214,7 @@ ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int
 
     Read &r = *read;
     m_reads.emplace(number, std::move(read));
+    startLimitTimers(r);
 
     if (!address.isLocalFile()) {
         const QString host = address.host();
@@ -296,6 +276,48 @@ void NetworkAsyncReader::send(Read &read, bool fromCacheOnly)
     read.idle.start();
 }
 
+void NetworkAsyncReader::startLimitTimers(Read &read)
+{
+    const quint64 number = read.number;
+    if (read.limits.totalTimeoutMs > 0) {
+        read.total.setSingleShot(true);
+        connect(&read.total, &QTimer::timeout, this, [this, number] {
+            Read *r = find(number);
+            if (!r || r->finished)
+                return;
+            const int seconds = (r->limits.totalTimeoutMs + 999) / 1000;
+            fail(*r, ReadError::TimedOut, u"The answer did not arrive whole within %1 second(s)."_s.arg(seconds));
+        });
+        read.total.start(read.limits.totalTimeoutMs);
+    }
+    if (read.limits.lowSpeedBytes > 0 && read.limits.lowSpeedSeconds > 0) {
+        connect(&read.lowSpeed, &QTimer::timeout, this, [this, number] { onLowSpeedCheck(number); });
+        read.lowSpeed.start(read.limits.lowSpeedSeconds * 1000);
+    }
+}
+
+void NetworkAsyncReader::onLowSpeedCheck(quint64 number)
+{
+    Read *read = find(number);
+    if (!read || read->finished)
+        return;
+    if (read->bytesRead - read->bytesAtLastCheck >= read->limits.lowSpeedBytes) {
+        read->bytesAtLastCheck = read->bytesRead;
+        return;
+    }
+    fail(*read, ReadError::TimedOut, u"Fewer than %1 byte(s) arrived in %2 second(s); the connection is taken as lost."_s
+                                             .arg(read->limits.lowSpeedBytes)
+                                             .arg(read->limits.lowSpeedSeconds));
+}
+
+bool NetworkAsyncReader::withinSizeLimit(Read &read, qint64 more)
+{
+    if (read.limits.maxBytes <= 0 || read.bytesRead + more <= read.limits.maxBytes)
+        return true;
+    fail(read, ReadError::Failed, u"The answer is larger than %1 bytes."_s.arg(read.limits.maxBytes));
+    return false;
+}
+
 NetworkAsyncReader::Read *NetworkAsyncReader::find(quint64 read) const
 {
     const auto it = m_reads.find(read);
@@ -315,6 +337,9 @@ void NetworkAsyncReader::onMetaData(quint64 number)
     const qint64 length = read->reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     if (length > 0)
         read->bytesTotal = length;
+    // An answer announced larger than the limit is refused before any of it is taken in.
+    if (!withinSizeLimit(*read, qMax<qint64>(0, length)))
+        return;
     openLocalFile(*read);
 }
 
@@ -358,7 +383,7 @@ void NetworkAsyncReader::writeAvailable(Read &read)
     if (!openLocalFile(read))
         return;
     const QByteArray bytes = read.reply->readAll();
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || !withinSizeLimit(read, bytes.size()))
         return;
     if (read.file->write(bytes) != bytes.size()) {
         SystemError::record(errno);
@@ -377,7 +402,7 @@ void NetworkAsyncReader::onFinished(quint64 number)
         return;
     QNetworkReply *reply = read->reply;
     if (reply->error() != QNetworkReply::NoError) {
-        fail(*read, readErrorFor(reply->error()), reply->errorString());
+        fail(*read, NetworkAccess::readErrorOf(reply->error()), reply->errorString());
         return;
     }
     writeAvailable(*read);
@@ -414,6 +439,8 @@ void NetworkAsyncReader::succeed(Read &read)
     detachReply(read);
     read.finished = true;
     read.idle.stop();
+    read.total.stop();
+    read.lowSpeed.stop();
     post(read.number, ReadStatus::EndDownloadData, read.localFile);
 
     read.completion.status = 1;
@@ -426,6 +453,7 @@ void NetworkAsyncReader::fail(Read &read, int error, const QString &text)
 {
     detachReply(read);
     read.idle.stop();
+    read.lowSpeed.stop();
     if (read.file) {
         read.file->close();
         read.file.reset();
@@ -439,6 +467,7 @@ void NetworkAsyncReader::fail(Read &read, int error, const QString &text)
         return;
     }
     read.finished = true;
+    read.total.stop();
     removeFolder(read.number);
     read.completion.status = 0;
     read.completion.error = error;
@@ -455,8 +484,25 @@ void NetworkAsyncReader::detachReply(Read &read)
         reply->disconnect(this);
         if (reply->isRunning())
             reply->abort();
-        reply->deleteLater();
+        retire(reply);
     }
+}
+
+void NetworkAsyncReader::retire(QNetworkReply *reply)
+{
+    // Not deleteLater(): a job that sends thousands of requests from inside one event never
+    // returns to the loop that would delete them, and every reply would stay until it ends.
+    // A timer runs in any loop; by then the reply is out of its own signals.
+    m_retired.append(reply);
+    if (m_retired.size() == 1)
+        QTimer::singleShot(0, this, &NetworkAsyncReader::deleteRetired);
+}
+
+void NetworkAsyncReader::deleteRetired()
+{
+    const QList<QPointer<QNetworkReply>> retired = std::exchange(m_retired, {});
+    for (const QPointer<QNetworkReply> &reply : retired)
+        delete reply.data();
 }
 
 void NetworkAsyncReader::post(quint64 number, int statusCode, const QString &statusText)

@@ -4,12 +4,14 @@
 #include "async_reader.h"
 
 #include <QHash>
+#include <QList>
 #include <QPointer>
 
 #include <map>
 #include <memory>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace Parlon {
 
@@ -18,7 +20,8 @@ namespace Parlon {
 // folder of its own under the data folder, so that the name survives ("picture.jpg").
 //
 // A read that receives nothing for the idle time-out fails with TimedOut, as a lost
-// connection does. The data folder is kept below a size limit, when a reader is made and
+// connection does; so does one past the time limits of its ReadLimits, and one that would
+// bring more than their size limit fails before it holds more than about that much. The data folder is kept below a size limit, when a reader is made and
 // before each new read: when it has grown past the limit, the folders of the oldest reads
 // that no reader still holds are deleted. A read keeps a lock in its folder until it is
 // discarded, so the reads of other live processes are spared and those of a process that
@@ -41,7 +44,7 @@ public:
     NetworkAsyncReader(QNetworkAccessManager *manager, const Settings &settings, QObject *parent = nullptr);
     ~NetworkAsyncReader() override;
 
-    ReadStart start(const QString &key, const QUrl &address, int options) override;
+    ReadStart start(const QString &key, const QUrl &address, int options, const ReadLimits &limits = {}) override;
     int cancel(quint64 read) override;
     void discard(quint64 read) override;
     bool isActive(quint64 read) const override;
@@ -62,11 +65,17 @@ private:
     void onReadyRead(quint64 read);
     void onFinished(quint64 read);
     void onIdle(quint64 read);
+    void onLowSpeedCheck(quint64 read);
+    void startLimitTimers(Read &read);
+    // False (and the read failed) when bytes more would take the read past its size limit.
+    bool withinSizeLimit(Read &read, qint64 more);
     bool openLocalFile(Read &read);
     void writeAvailable(Read &read);
     void succeed(Read &read);
     void fail(Read &read, int error, const QString &text);
     void detachReply(Read &read);
+    void retire(QNetworkReply *reply);
+    void deleteRetired();
     void post(quint64 read, int statusCode, const QString &statusText);
     void postData(Read &read);
     void end(quint64 read);
@@ -77,6 +86,7 @@ private:
     std::map<quint64, std::unique_ptr<Read>> m_reads; // running, or completion not delivered
     QHash<quint64, QString> m_folders;                 // every read's folder until discarded
     quint64 m_lastRead = 0;
+    QList<QPointer<QNetworkReply>> m_retired; // detached, deleted from the next timer event
     std::map<quint64, std::unique_ptr<ReadFolderLock>> m_locks; // held until the folder is discarded
     qint64 m_folderBytes = 0; // the data folder's size at the last trim, plus what was read since
     qint64 m_trimAbove = 0;   // the size past which a new read trims first

@@ -31,6 +31,8 @@ public:
     virtual Outcome outcome(int record) const = 0;
     // The file that holds the answer of a complete request; empty when the transport named none.
     virtual QString answerFile(int record) const = 0;
+    // True when a request of the job has ended without an answer.
+    virtual bool anyFailed() const = 0;
     virtual void cancel(int record) = 0;
     virtual void cancelAll() = 0;
 
@@ -45,8 +47,9 @@ public:
     // Waits for a request, letting events run, until one of the endings above.
     virtual Ending wait(int record) = 0;
 
-    // The address downloaded into file, waiting for the end; false when it failed.
-    virtual bool download(const QString &address, const QString &file) = 0;
+    // The address downloaded into file, waiting for the end; a success, or why it failed
+    // (NotConnected when the service could not be reached and the connection test failed).
+    virtual Outcome download(const QString &address, const QString &file) = 0;
     // The address forgotten by the local cache, so that the next read goes to the server.
     virtual void forgetCachedAnswer(const QString &address) = 0;
 

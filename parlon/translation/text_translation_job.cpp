@@ -218,6 +218,10 @@ TextTranslationJob::Next TextTranslationJob::send()
             m_records[k] = m_transport.queue(m_plan.addresses.at(k), m_clearCache);
             if (gone())
                 return Next::End;
+            // A request that failed already ends the job: the rest are not sent, so that a
+            // service that stopped answering ends a large job as soon as a small one.
+            if (m_transport.anyFailed())
+                return Next::Reassemble;
             if (m_plan.addresses.size() > ManyRequests)
                 m_statusText = processingLine(k + 1, k);
             sendingStep(k);
@@ -240,12 +244,14 @@ bool TextTranslationJob::sendSynchronously(qsizetype chunk)
     const QString &address = m_plan.addresses.at(chunk);
     const QString file = d.state().pathKiv + "~html"_L1 + number(chunk) + ".tmp"_L1;
     for (;;) {
-        const QString answer = m_transport.download(address, file) && !gone() ? loadAnswer(file) : QString();
+        const Outcome downloaded = m_transport.download(address, file);
+        if (gone())
+            return false;
+        const QString answer = downloaded.succeeded() ? loadAnswer(file) : QString();
         if (gone())
             return false;
         if (answer.isEmpty()) {
-            if (d.state().errorText.isEmpty())
-                d.state().errorText = it(T::NothingReturned);
+            requestFailed(downloaded);
             return false;
         }
         bool retry = false;
@@ -271,9 +277,13 @@ TextTranslationJob::Next TextTranslationJob::collect()
     m_done = 0;
     m_bytesReceived = 0;
     qsizetype taken = 0;
+    // Answers mostly come in order: the passes start after the last of the first answers taken.
+    qsizetype firstOpen = 0;
     for (;;) {
         bool progressed = false;
-        for (qsizetype k = 0; k < requests; ++k) {
+        while (firstOpen < requests && m_taken.at(firstOpen))
+            ++firstOpen;
+        for (qsizetype k = firstOpen; k < requests; ++k) {
             if (cancelled())
                 return Next::Reassemble;
             if (m_taken.at(k))
@@ -282,11 +292,7 @@ TextTranslationJob::Next TextTranslationJob::collect()
             if (state == RequestTransport::State::Interrupted) {
                 // A request that ended without an answer gets none: the job ends with the
                 // transport's error text, instead of waiting for a cancel.
-                const Outcome ending = m_transport.outcome(m_records.at(k));
-                m_failure = ending.kind == Outcome::Kind::Cancelled ? Outcome::Kind::Cancelled : Outcome::Kind::Failed;
-                m_failureCode = ending.code;
-                if (d.state().errorText.isEmpty())
-                    d.state().errorText = it(T::NothingReturned);
+                requestFailed(m_transport.outcome(m_records.at(k)));
                 return Next::Reassemble;
             }
             if (state != RequestTransport::State::Complete)
@@ -375,15 +381,30 @@ std::optional<TextTranslationJob::Next> TextTranslationJob::fetchAnswer(qsizetyp
     d.state().errorText.clear();
     m_transport.forgetCachedAnswer(address);
     const QString retryFile = d.state().pathKiv + number(chunk) + ".tmp"_L1;
-    const bool downloaded = m_transport.download(address, retryFile);
+    const Outcome downloaded = m_transport.download(address, retryFile);
     if (gone())
         return Next::End;
-    if (!downloaded) {
+    if (!downloaded.succeeded()) {
         invalidRequest(chunk);
         return Next::Reassemble;
     }
     answer = loadAnswer(retryFile);
     return gone() ? std::optional(Next::End) : std::nullopt;
+}
+
+void TextTranslationJob::requestFailed(const Outcome &ending)
+{
+    // One message for one cause, whichever transport carried the request: a service that
+    // could not be reached is a lost connection; one that answered badly, late or not at all
+    // returned nothing.
+    m_failure = ending.kind == Outcome::Kind::Success ? Outcome::Kind::Failed : ending.kind;
+    m_failureCode = ending.code;
+    if (ending.kind == Outcome::Kind::NotConnected) {
+        m_state.interruption = ending;
+        d.state().errorText = ending.text;
+    } else if (d.state().errorText.isEmpty()) {
+        d.state().errorText = it(T::NothingReturned);
+    }
 }
 
 void TextTranslationJob::invalidRequest(qsizetype chunk)

@@ -47,6 +47,8 @@ private:
     std::optional<Next> takeAnswer(qsizetype chunk, bool &sentAgain);
     // The text of a complete request's answer; an empty answer file is asked for again.
     std::optional<Next> fetchAnswer(qsizetype chunk, QString &answer);
+    // The job's error for a request that ended without an answer.
+    void requestFailed(const Outcome &ending);
     void invalidRequest(qsizetype chunk);
     void reassemble();
     void finish();

@@ -117,59 +117,35 @@ QStringView RowSelection::unsentText(qsizetype index) const
     return row.length == 0 ? QStringView(space) : rowText(index);
 }
 
-bool buildRequests(const RowSelection &rows, const QString &baseAddress, int maxUri, const UrlEncoder &encode,
-                   RequestPlan &plan, const CancelPoll &poll)
+namespace {
+
+// Fills the request addresses of a job chunk by chunk. The chunk being filled is current
+// (base address included) followed by the pieces of the encoded row from runStart to runEnd,
+// which are copied over only when the chunk closes or the row ends.
+class RequestBuilder
 {
-    plan = {};
-    const qsizetype base = baseAddress.size();
-    QString encodedMarker;
-    encode(QStringView(u"|"), encodedMarker);
+public:
+    RequestBuilder(const QString &baseAddress, int maxUri, const UrlEncoder &encode, RequestPlan &plan)
+        : m_baseAddress(baseAddress), m_base(baseAddress.size()), m_maxUri(maxUri), m_encode(encode), m_plan(plan)
+    {
+        m_encode(QStringView(u"|"), m_encodedMarker);
+        startChunk();
+    }
 
-    // The chunk being filled is current (base address included) followed by the pieces of the
-    // encoded row from runStart to runEnd, which are copied over only when the chunk closes or
-    // the row ends.
-    QString current;
-    const auto startChunk = [&] {
-        current = QString();
-        current.reserve(qMax<qsizetype>(maxUri, base + 1)); // filled in place, not grown step by step
-        current += baseAddress;
-    };
-    startChunk();
-    qint64 currentCharacters = 0;
-    QString encodedRow;
-    QString protectedStorage;
-    qsizetype runStart = 0;
-    qsizetype runEnd = 0;
-
-    const auto flushRun = [&] {
-        current += QStringView(encodedRow).sliced(runStart, runEnd - runStart);
-        runStart = runEnd;
-    };
-    const auto store = [&](QString &&address) {
-        plan.addresses.append(std::move(address));
-        plan.chunkCharacters.append(currentCharacters);
-        currentCharacters = 0;
-    };
-
-    // Each sent row is encoded as a whole, behind the encoded row marker for every sent row but
-    // the first. The encoding goes character by character and gives "+" for a space and for
-    // nothing else, so the row's tokens (split at spaces) and their pieces (each ending at the
-    // next "+") come in step.
-    bool firstSentRow = true;
-    for (qsizetype i = 0; i < rows.rowCount(); ++i) {
-        if (!rows.rows().at(i).sent)
-            continue;
-        const QStringView row = rows.rowText(i);
-        const bool marked = !firstSentRow;
-        firstSentRow = false;
-        encodedRow.clear();
+    // Each sent row is encoded as a whole, behind the encoded row marker for every sent row
+    // but the first. The encoding goes character by character and gives "+" for a space and
+    // for nothing else, so the row's tokens (split at spaces) and their pieces (each ending at
+    // the next "+") come in step. False when the poll asked to stop.
+    bool addRow(QStringView row, bool marked, const CancelPoll &poll)
+    {
+        m_encodedRow.clear();
         if (marked)
-            encodedRow += encodedMarker;
-        encode(protectedRow(row, protectedStorage), encodedRow);
-        encodedRow += u'+';
+            m_encodedRow += m_encodedMarker;
+        m_encode(protectedRow(row, m_protectedStorage), m_encodedRow);
+        m_encodedRow += u'+';
         const char16_t *const text = row.utf16();
-        const char16_t *const encoded = QStringView(encodedRow).utf16();
-        runStart = runEnd = 0;
+        const char16_t *const encoded = QStringView(m_encodedRow).utf16();
+        m_runStart = m_runEnd = 0;
 
         qsizetype tokenStart = 0;
         for (bool firstToken = true;; firstToken = false) {
@@ -178,47 +154,112 @@ bool buildRequests(const RowSelection &rows, const QString &baseAddress, int max
             qsizetype tokenEnd = tokenStart;
             while (tokenEnd < row.size() && text[tokenEnd] != u' ')
                 ++tokenEnd;
-            qsizetype pieceEnd = runEnd;
+            qsizetype pieceEnd = m_runEnd;
             while (encoded[pieceEnd] != u'+')
                 ++pieceEnd;
             ++pieceEnd;
-
-            // A token that is exactly the row marker is neither a word nor characters.
-            const bool withMarker = marked && firstToken;
-            const qsizetype length = tokenEnd - tokenStart + (withMarker ? 1 : 0);
-            const bool loneMarker = length == 1 && (withMarker || text[tokenStart] == u'|');
-            if (!loneMarker) {
-                currentCharacters += length;
-                plan.characters += length;
-                ++plan.words;
-            }
-
-            const qsizetype pieceLength = pieceEnd - runEnd;
-            if (current.size() + (runEnd - runStart) + pieceLength > maxUri) {
-                flushRun();
-                if (current.size() > base) {
-                    store(std::move(current));
-                    startChunk();
-                    runEnd = pieceEnd; // the piece starts the next chunk
-                } else {
-                    current += QStringView(encodedRow).sliced(runEnd, pieceLength);
-                    store(std::move(current)); // the piece alone
-                    startChunk();
-                    runStart = runEnd = pieceEnd;
-                }
-            } else {
-                runEnd = pieceEnd;
-            }
-
+            countToken(text, tokenStart, tokenEnd, marked && firstToken);
+            placePiece(pieceEnd);
             if (tokenEnd == row.size())
                 break;
             tokenStart = tokenEnd + 1;
         }
-        Q_ASSERT(runEnd == encodedRow.size());
+        Q_ASSERT(m_runEnd == m_encodedRow.size());
         flushRun();
+        return true;
     }
-    if (current.size() > base)
-        store(std::move(current));
+
+    void finish()
+    {
+        if (m_current.size() > m_base)
+            store(std::move(m_current));
+    }
+
+private:
+    void startChunk()
+    {
+        m_current = QString();
+        m_current.reserve(qMax<qsizetype>(m_maxUri, m_base + 1)); // filled in place, not grown step by step
+        m_current += m_baseAddress;
+    }
+
+    void flushRun()
+    {
+        m_current += QStringView(m_encodedRow).sliced(m_runStart, m_runEnd - m_runStart);
+        m_runStart = m_runEnd;
+    }
+
+    void store(QString &&address)
+    {
+        m_plan.addresses.append(std::move(address));
+        m_plan.chunkCharacters.append(m_currentCharacters);
+        m_currentCharacters = 0;
+    }
+
+    // A token that is exactly the row marker is neither a word nor characters.
+    void countToken(const char16_t *text, qsizetype tokenStart, qsizetype tokenEnd, bool withMarker)
+    {
+        const qsizetype length = tokenEnd - tokenStart + (withMarker ? 1 : 0);
+        const bool loneMarker = length == 1 && (withMarker || text[tokenStart] == u'|');
+        if (loneMarker)
+            return;
+        m_currentCharacters += length;
+        m_plan.characters += length;
+        ++m_plan.words;
+    }
+
+    // The encoded piece up to pieceEnd joins the chunk, or closes it and starts the next; a
+    // piece longer than a whole chunk goes alone.
+    void placePiece(qsizetype pieceEnd)
+    {
+        const qsizetype pieceLength = pieceEnd - m_runEnd;
+        if (m_current.size() + (m_runEnd - m_runStart) + pieceLength <= m_maxUri) {
+            m_runEnd = pieceEnd;
+            return;
+        }
+        flushRun();
+        if (m_current.size() > m_base) {
+            store(std::move(m_current));
+            startChunk();
+            m_runEnd = pieceEnd; // the piece starts the next chunk
+        } else {
+            m_current += QStringView(m_encodedRow).sliced(m_runEnd, pieceLength);
+            store(std::move(m_current)); // the piece alone
+            startChunk();
+            m_runStart = m_runEnd = pieceEnd;
+        }
+    }
+
+    const QString &m_baseAddress;
+    const qsizetype m_base;
+    const int m_maxUri;
+    const UrlEncoder &m_encode;
+    RequestPlan &m_plan;
+    QString m_encodedMarker;
+    QString m_current;
+    qint64 m_currentCharacters = 0;
+    QString m_encodedRow;
+    QString m_protectedStorage;
+    qsizetype m_runStart = 0;
+    qsizetype m_runEnd = 0;
+};
+
+} // namespace
+
+bool buildRequests(const RowSelection &rows, const QString &baseAddress, int maxUri, const UrlEncoder &encode,
+                   RequestPlan &plan, const CancelPoll &poll)
+{
+    plan = {};
+    RequestBuilder builder(baseAddress, maxUri, encode, plan);
+    bool firstSentRow = true;
+    for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+        if (!rows.rows().at(i).sent)
+            continue;
+        if (!builder.addRow(rows.rowText(i), !firstSentRow, poll))
+            return false;
+        firstSentRow = false;
+    }
+    builder.finish();
     return true;
 }
 

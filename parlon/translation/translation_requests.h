@@ -69,7 +69,7 @@ struct RequestPlan
     QStringList addresses;
     QList<qint64> chunkCharacters; // characters of the tokens credited to each chunk
     qint64 words = 0;              // tokens other than a lone row marker, empty ones included
-    qint64 characters = 0;         // C: the length of those tokens
+    qint64 characters = 0;         // the length of those tokens
 };
 
 // Cuts the sent rows into tokens (the rows joined with " |" and split at every single space,

@@ -9,13 +9,17 @@
 
 #include "component/kiv.h"
 #include "component/kiv_p.h"
+#include "component/download_list_transport.h"
 #include "downloads/download_queue.h"
 #include "platform/async_reader.h"
 #include "platform/platform.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,7 +40,7 @@ namespace {
 class ScriptedReader final : public Parlon::AsyncReader
 {
 public:
-    Parlon::ReadStart start(const QString &key, const QUrl &address, int) override
+    Parlon::ReadStart start(const QString &key, const QUrl &address, int, const Parlon::ReadLimits &) override
     {
         starts.append(key);
         const int error = startErrors.isEmpty() ? ReadError::None : startErrors.takeFirst();
@@ -125,7 +129,15 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return path;
 }
 
+// How a read travels: a service request in the download list, one sent synchronously, or
+// a host's download.
+enum class Carrier { ListRequest, SynchronousRequest, Download };
+
+constexpr int LargeAnswerBytes = 4 * 1024 * 1024;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Carrier)
 
 class DownloadQueueTest : public QObject
 {
@@ -144,6 +156,19 @@ private Q_SLOTS:
         LoopbackHttpServer::Response missing;
         missing.status = 404;
         server.setRoute(u"/missing"_s, missing);
+
+        // One byte every two seconds: never idle, never done.
+        LoopbackHttpServer::Response trickle;
+        trickle.body = QByteArray(1000, 'x');
+        trickle.fault = LoopbackHttpServer::Fault::Trickle;
+        trickle.trickleBytes = 1;
+        trickle.trickleMs = 2000;
+        server.setRoute(u"/trickle"_s, trickle);
+        LoopbackHttpServer::Response large;
+        large.body = QByteArray(LargeAnswerBytes, 'x');
+        server.setRoute(u"/large"_s, large);
+        large.chunked = true;
+        server.setRoute(u"/large-chunked"_s, large);
     }
 
     // What the translation engine relies on: the record's status reaches 6, the answer is in
@@ -174,19 +199,22 @@ private Q_SLOTS:
     void failedReadInTransportMode_data()
     {
         QTest::addColumn<bool>("rootAnswers");
-        QTest::addColumn<QString>("errorText");
-        QTest::addColumn<bool>("boxShown");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("errorTextSet");
         QTest::addColumn<Kind>("kind");
-        QTest::newRow("root answers") << true << u"Can not find the file you want to download: %1"_s << true
+        // A failed request is the engine's to word (the same in either transport): the list
+        // shows no box and leaves the shared error text alone; only a lost connection, which
+        // ends a running job, is told there.
+        QTest::newRow("root answers") << true << u"Can not find the file you want to download: %1"_s << false
                                       << Kind::Failed;
         QTest::newRow("no root") << false << u"You must be connected to the Internet when you work with 'ActiveX - Parlon'."_s
-                                 << false << Kind::NotConnected;
+                                 << true << Kind::NotConnected;
     }
     void failedReadInTransportMode()
     {
         QFETCH(bool, rootAnswers);
-        QFETCH(QString, errorText);
-        QFETCH(bool, boxShown);
+        QFETCH(QString, ending);
+        QFETCH(bool, errorTextSet);
         QFETCH(Kind, kind);
         Component c(false);
         QTcpServer closed;
@@ -197,13 +225,13 @@ private Q_SLOTS:
         const QString url = server.url(u"/missing"_s).toString();
         const int index = c.d->downloadFile(url);
         QTRY_COMPARE(c.record(index).Status, 2);
-        // The engine's wait ends on the error text.
-        QCOMPARE(c.d->errorText, errorText.contains("%1"_L1) ? errorText.arg(url) : errorText);
-        QCOMPARE(!c.boxes.isEmpty(), boxShown);
+        const QString expected = ending.contains("%1"_L1) ? ending.arg(url) : ending;
+        QCOMPARE(c.d->errorText, errorTextSet ? expected : QString());
+        QVERIFY(c.boxes.isEmpty());
         QVERIFY(c.events.isEmpty());
-        // ... and the record says of which kind the failure was, whatever language its text is in.
+        // The record says of which kind the failure was, whatever language its text is in.
         QCOMPARE(c.record(index).ending.kind, kind);
-        QCOMPARE(c.record(index).ending.text, c.d->errorText);
+        QCOMPARE(c.record(index).ending.text, expected);
     }
 
     void readsOfTheSameMillisecondKeepTheirRecords()
@@ -372,6 +400,113 @@ private Q_SLOTS:
         QCOMPARE(c.record(1).Status, 1);
         QCOMPARE(c.d->errorText, u"FileDownload(), did return error number 53, File not found"_s);
         QCOMPARE(c.boxes.last(), qMakePair(16 + 4096, c.d->errorText));
+    }
+
+    void answersWithoutEnd_data()
+    {
+        QTest::addColumn<Carrier>("carrier");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("error"); // ReadError::None: the read ends whole
+        const int timedOut = ReadError::TimedOut;
+        const int failed = ReadError::Failed;
+        QTest::newRow("trickle, request in the list") << Carrier::ListRequest << u"/trickle"_s << timedOut;
+        QTest::newRow("trickle, synchronous request") << Carrier::SynchronousRequest << u"/trickle"_s << timedOut;
+        QTest::newRow("trickle, download") << Carrier::Download << u"/trickle"_s << timedOut;
+        QTest::newRow("too large, request in the list") << Carrier::ListRequest << u"/large"_s << failed;
+        QTest::newRow("too large in chunks, request in the list") << Carrier::ListRequest << u"/large-chunked"_s << failed;
+        QTest::newRow("too large, synchronous request") << Carrier::SynchronousRequest << u"/large"_s << failed;
+        QTest::newRow("too large in chunks, synchronous request")
+                << Carrier::SynchronousRequest << u"/large-chunked"_s << failed;
+        // The size limit is the service requests'; a host's download may be as large as it is.
+        QTest::newRow("large download") << Carrier::Download << u"/large"_s << int(ReadError::None);
+    }
+    void answersWithoutEnd()
+    {
+        // A server that keeps a request alive with a byte now and then never lets the idle
+        // time-out fire; one that answers without end would fill the memory. Service requests
+        // end at their total time limit and their answer size limit, downloads at their
+        // lowest speed, in every transport.
+        QFETCH(Carrier, carrier);
+        QFETCH(QString, path);
+        QFETCH(int, error);
+        Component c(false);
+        Parlon::Configuration &configuration = c.d->configuration;
+        configuration.providerRoot = server.url(u"/"_s);
+        configuration.idleTimeoutMs = 10000;
+        configuration.requestTimeoutMs = 1500;
+        configuration.lowSpeedBytes = 10;
+        configuration.lowSpeedSeconds = 1;
+        configuration.maxAnswerBytes = LargeAnswerBytes / 4;
+        const QString url = server.url(path).toString();
+        QElapsedTimer clock;
+        clock.start();
+        if (carrier == Carrier::SynchronousRequest) {
+            Parlon::DownloadListTransport transport(*c.d);
+            const QString file = c.home.path() + "/answer.tmp"_L1;
+            const Parlon::Outcome outcome = transport.download(url, file);
+            QCOMPARE(outcome.code, error);
+            QCOMPARE(outcome.kind, Kind::Failed);
+            QVERIFY(!QFile::exists(file));
+        } else {
+            Parlon::DownloadOptions options;
+            options.serviceRequest = carrier == Carrier::ListRequest;
+            const int index = c.d->downloadFile(url, {}, 0, options);
+            QTRY_VERIFY_WITH_TIMEOUT(c.record(index).Status == 2 || c.record(index).Status == 6, 8000);
+            QCOMPARE(c.record(index).Status, error == ReadError::None ? 6 : 2);
+            QCOMPARE(c.record(index).ending.code, error);
+        }
+        QVERIFY2(clock.elapsed() < 8000, qPrintable(u"ended after %1 ms"_s.arg(clock.elapsed())));
+    }
+
+    void manyFailuresAtOnceDoNotNest_data()
+    {
+        QTest::addColumn<bool>("downloadManager");
+        QTest::newRow("transport mode") << false;
+        QTest::newRow("download-manager mode") << true;
+    }
+    void manyFailuresAtOnceDoNotNest()
+    {
+        // Every read fails at once, as when a service drops every connection. The first
+        // failure's connection test waits in an event loop of its own, in which the other
+        // completions arrive; handled there, each would test the connection again and nest a
+        // level deeper, as deep as there are reads.
+        QFETCH(bool, downloadManager);
+        constexpr int Reads = 40;
+        Component c(true);
+        c.d->setDownloadMax(Reads);
+        c.d->setDownloadMode(downloadManager);
+        // The provider's root takes every connection and never answers; it notes how deep in
+        // nested event loops each connection test was started.
+        QTcpServer root;
+        QVERIFY(root.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> held;
+        int deepest = 0;
+        QObject::connect(&root, &QTcpServer::newConnection, &root, [&] {
+            while (QTcpSocket *socket = root.nextPendingConnection())
+                held.append(socket);
+            deepest = qMax(deepest, QThread::currentThread()->loopLevel());
+        });
+        c.d->configuration.providerRoot = QUrl(u"http://127.0.0.1:%1/"_s.arg(root.serverPort()));
+        c.d->configuration.connectTimeoutMs = 2000;
+        for (int i = 0; i < Reads; ++i)
+            QVERIFY(c.d->downloadFile(u"http://h/%1.txt"_s.arg(i)) > 0);
+        const int topLevel = QThread::currentThread()->loopLevel();
+        for (int i = 1; i <= Reads; ++i)
+            QTimer::singleShot(0, c.reader, [&c, i] { c.reader->complete(c.record(i).read, 0, {}, 0); });
+
+        QTRY_VERIFY([&] {
+            for (int i = 1; i <= Reads; ++i) {
+                if (c.record(i).Status != 2)
+                    return false;
+            }
+            return true;
+        }());
+        // One connection test for the whole burst, started one loop deeper than the test's own.
+        QTRY_COMPARE(held.size(), 1);
+        QVERIFY2(deepest <= topLevel + 2, qPrintable(u"connection test at loop level %1"_s.arg(deepest)));
+        for (int i = 1; i <= Reads; ++i)
+            QCOMPARE(c.record(i).ending.kind, Kind::Failed);
+        qDeleteAll(held);
     }
 
 private:

@@ -9,6 +9,8 @@
 #include "local_service.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -498,15 +500,20 @@ private Q_SLOTS:
         QTest::newRow("dropped, synchronous") << u"drop"_s << false;
         QTest::newRow("server error, download list") << u"http500"_s << true;
         QTest::newRow("server error, synchronous") << u"http500"_s << false;
+        QTest::newRow("service unavailable, download list") << u"http503"_s << true;
+        QTest::newRow("service unavailable, synchronous") << u"http503"_s << false;
         QTest::newRow("empty answers, download list") << u"empty"_s << true;
         QTest::newRow("empty answers, synchronous") << u"empty"_s << false;
     }
 
     void failingService()
     {
-        // The job ends with an error instead of waiting for the user's cancel.
+        // The job ends with an error instead of waiting for the user's cancel, with one
+        // message for one cause whichever transport carried it, and each failed reply is
+        // handled once.
         QFETCH(QString, fault);
         QFETCH(bool, asynchronous);
+        QTest::failOnWarning(QRegularExpression(u"must only be called once"_s));
         LocalService failing({u"--engine"_s, u"echo"_s, u"--faults"_s, fault});
         QVERIFY2(failing.isRunning(), qPrintable(failing.errorString()));
         const auto kiv = component(failing);
@@ -516,7 +523,38 @@ private Q_SLOTS:
         QCOMPARE(kiv->call("Translate", {u"Hello\r\nworld"_s, u"es"_s, u"en"_s}).toString().trimmed(), QString());
         const Done done = lastDone(*kiv);
         QVERIFY(!done.noError);
-        QVERIFY(!done.info.isEmpty());
+        QCOMPARE(done.info, u"Nothing returned from translation."_s);
+        QVERIFY(!kiv->call("IsTranslating").toBool());
+    }
+
+    void stalledServiceEndsALargeJob_data()
+    {
+        QTest::addColumn<bool>("asynchronous");
+        QTest::newRow("download list") << true;
+        QTest::newRow("synchronous") << false;
+    }
+
+    void stalledServiceEndsALargeJob()
+    {
+        // A service that takes every request and never answers: the job ends soon after the
+        // first request's idle time-out, however many requests it has, and says that nothing
+        // came back (the service was reachable: no word of a lost connection).
+        QFETCH(bool, asynchronous);
+        LocalService stalled({u"--engine"_s, u"echo"_s, u"--faults"_s, u"stall"_s});
+        QVERIFY2(stalled.isRunning(), qPrintable(stalled.errorString()));
+        const auto kiv = component(stalled);
+        kiv->setProperty("SilentMode", true);
+        kiv->setProperty("TranslateModeAsync", asynchronous);
+        kiv->setProperty("MaxURI", 200);
+        QStringList rows;
+        for (int i = 0; i < 600; ++i)
+            rows.append(u"Row number %1 of a long text to translate"_s.arg(i));
+        QElapsedTimer clock;
+        clock.start();
+        kiv->call("Translate", {rows.join(u"\r\n"_s), u"es"_s, u"en"_s});
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(elapsed < 1500 + 5000, qPrintable(u"the job took %1 ms"_s.arg(elapsed)));
+        QCOMPARE(lastDone(*kiv).info, u"Nothing returned from translation."_s);
         QVERIFY(!kiv->call("IsTranslating").toBool());
     }
 
