@@ -10,9 +10,10 @@ parlon_install_deps
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-# -O1 keeps the tests quick under the sanitizers without losing the line numbers of a report.
+# -O1 keeps the tests quick under the sanitizers; -g1 keeps the file and line of every frame of
+# a report at a fraction of the compile time of full debug information.
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" \
+    -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" \
     -DPARLON_SANITIZE=ON -DPARLON_EXTRAS=OFF "${launcher[@]}" >/dev/null
 cmake --build "$root/build-asan" --parallel "$(nproc)"
 
