@@ -71,7 +71,9 @@ int consentRecord(const std::uint8_t *data, std::size_t size)
         fuzzCheck(ConsentRecord::isValid(fixed, locale), "a record rewritten in the fixed form stays valid");
     }
     const QString acceptedBy = content.section(u'|', 0, 0);
-    const QDateTime when = QDateTime::fromString(content.section(u'|', 1, 1), Qt::ISODate);
+    // Records are written in local time (an ISO text may carry an offset of its own).
+    const QDateTime parsed = QDateTime::fromString(content.section(u'|', 1, 1), Qt::ISODate);
+    const QDateTime when(parsed.date(), parsed.time());
     if (when.isValid()) {
         fuzzCheck(ConsentRecord::isValid(ConsentRecord::content(acceptedBy, when), locale),
                   "a record just written is valid");
