@@ -406,6 +406,16 @@ void TestService::connectionCap()
     QVERIFY(service.stop());
 }
 
+// In sanitizer builds freed memory is held back on purpose (256 MB by default); keep that small
+// so that a figure of resident memory shows what the service itself holds.
+static void keepSanitizerQuarantineSmall(ServiceProcess &service)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(u"ASAN_OPTIONS"_s);
+    environment.insert(u"ASAN_OPTIONS"_s, (sanitizer.isEmpty() ? QString() : sanitizer + u':') + u"quarantine_size_mb=8"_s);
+    service.process().setProcessEnvironment(environment);
+}
+
 static qint64 residentKiB(qint64 pid, const QByteArray &field)
 {
     QFile status(u"/proc/%1/status"_s.arg(pid));
@@ -423,6 +433,7 @@ void TestService::clientThatNeverReads()
     // A client sends request after request and never reads an answer: the service stops reading
     // from it (its memory stays flat), and gives the connection up once its answer stops moving.
     ServiceProcess service;
+    keepSanitizerQuarantineSmall(service);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--connection-timeout"_s, u"2"_s}));
     const qint64 pid = service.process().processId();
     const qint64 before = residentKiB(pid, "VmRSS");
@@ -573,12 +584,7 @@ static qint64 peakResidentKiB(qint64 pid)
 void TestService::bigSampleIsStreamed()
 {
     ServiceProcess service;
-    // In sanitizer builds freed memory is held back on purpose; keep that small so the figure
-    // below shows what the service itself holds.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString sanitizer = environment.value(u"ASAN_OPTIONS"_s);
-    environment.insert(u"ASAN_OPTIONS"_s, (sanitizer.isEmpty() ? QString() : sanitizer + u':') + u"quarantine_size_mb=8"_s);
-    service.process().setProcessEnvironment(environment);
+    keepSanitizerQuarantineSmall(service);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s}));
     QNetworkRequest request(service.url("/samples/service-pack.exe"));
     QNetworkReply *reply = m_network.get(request);
