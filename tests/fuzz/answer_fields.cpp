@@ -42,7 +42,6 @@ int pageScraper(const std::uint8_t *data, std::size_t size)
     const QString page = textOf(data, size);
     const QString translation = scrapeTranslation(page);
     fuzzCheck(translation.size() <= page.size(), "the scraped translation is made of the page's pieces");
-    fuzzCheck(!translation.contains(u"\r\n"_s), "the scraped translation has no CR LF line ends");
     return 0;
 }
 

@@ -61,6 +61,8 @@ int urlDecoding(const std::uint8_t *data, std::size_t size)
 
     const QueryString query(encoded);
     for (const QByteArray &item : encoded.split('&')) {
+        if (item.isEmpty())
+            continue; // "a&&b": nothing between the separators
         const QByteArray key = percentDecode(item.left(item.indexOf('=') < 0 ? item.size() : item.indexOf('=')));
         fuzzCheck(query.contains(key), "every item's key is found");
         query.raw(key);
