@@ -451,7 +451,15 @@ void TestService::clientThatNeverReads()
     QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 20000);
     QVERIFY2(sent < flood.size() / 2, qPrintable(u"%1 bytes taken"_s.arg(sent)));
     const qint64 peak = residentKiB(pid, "VmHWM");
-    QVERIFY2(peak - before < 32 * 1024, qPrintable(u"grew by %1 KiB"_s.arg(peak - before)));
+    // Taking the whole flood would grow the service by far more than 64 MB. With the address
+    // sanitizer the same work costs more (shadow memory, guard zones, the freed memory held
+    // back): the bound leaves room for that, still well short of the flood.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 growthBoundKiB = 48 * 1024;
+#else
+    constexpr qint64 growthBoundKiB = 32 * 1024;
+#endif
+    QVERIFY2(peak - before < growthBoundKiB, qPrintable(u"grew by %1 KiB"_s.arg(peak - before)));
     QCOMPARE(rawFetch(service.port(), "/terms").status, 200); // and everyone else is still served
     QVERIFY(service.stop());
 }
