@@ -462,6 +462,16 @@ void TestService::connectionCap()
     QVERIFY(service.stop());
 }
 
+// In sanitizer builds freed memory is held back on purpose (256 MB by default); keep that small
+// so that a figure of resident memory shows what the service itself holds.
+static void keepSanitizerQuarantineSmall(LocalService &service)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString sanitizer = environment.value(u"ASAN_OPTIONS"_s);
+    environment.insert(u"ASAN_OPTIONS"_s, (sanitizer.isEmpty() ? QString() : sanitizer + u':') + u"quarantine_size_mb=8"_s);
+    service.process().setProcessEnvironment(environment);
+}
+
 static qint64 residentKiB(qint64 pid, const QByteArray &field)
 {
     QFile status(u"/proc/%1/status"_s.arg(pid));
@@ -479,6 +489,7 @@ void TestService::clientThatNeverReads()
     // A client sends request after request and never reads an answer: the service stops reading
     // from it (its memory stays flat), and gives the connection up once its answer stops moving.
     LocalService service(LocalService::Start::Later);
+    keepSanitizerQuarantineSmall(service);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s, u"--connection-timeout"_s, u"2"_s}));
     const qint64 pid = service.process().processId();
     const qint64 before = residentKiB(pid, "VmRSS");
@@ -496,7 +507,15 @@ void TestService::clientThatNeverReads()
     QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 20000);
     QVERIFY2(sent < flood.size() / 2, qPrintable(u"%1 bytes taken"_s.arg(sent)));
     const qint64 peak = residentKiB(pid, "VmHWM");
-    QVERIFY2(peak - before < 32 * 1024, qPrintable(u"grew by %1 KiB"_s.arg(peak - before)));
+    // Taking the whole flood would grow the service by far more than 64 MB. With the address
+    // sanitizer the same work costs more (shadow memory, guard zones, the freed memory held
+    // back): the bound leaves room for that, still well short of the flood.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 growthBoundKiB = 48 * 1024;
+#else
+    constexpr qint64 growthBoundKiB = 32 * 1024;
+#endif
+    QVERIFY2(peak - before < growthBoundKiB, qPrintable(u"grew by %1 KiB"_s.arg(peak - before)));
     QCOMPARE(rawFetch(service.port(), "/terms").status, 200); // and everyone else is still served
     QVERIFY(service.stop());
 }
@@ -629,12 +648,7 @@ static qint64 peakResidentKiB(qint64 pid)
 void TestService::bigSampleIsStreamed()
 {
     LocalService service(LocalService::Start::Later);
-    // In sanitizer builds freed memory is held back on purpose; keep that small so the figure
-    // below shows what the service itself holds.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString sanitizer = environment.value(u"ASAN_OPTIONS"_s);
-    environment.insert(u"ASAN_OPTIONS"_s, (sanitizer.isEmpty() ? QString() : sanitizer + u':') + u"quarantine_size_mb=8"_s);
-    service.process().setProcessEnvironment(environment);
+    keepSanitizerQuarantineSmall(service);
     QVERIFY(service.start({u"--engine"_s, u"echo"_s}));
     QNetworkRequest request(service.url("/samples/service-pack.exe"));
     QNetworkReply *reply = m_network.get(request);
