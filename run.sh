@@ -16,18 +16,11 @@ parlon_install_deps
 parlon_build "$root"
 
 # The local service answers every request the component makes; it stops with this script.
+. "$root/scripts/local-service.sh"
 out="$(mktemp)"
-"$root/build/bin/parlon-service" --port 0 >"$out" 2>/dev/null &
-service=$!
-trap 'kill "$service" 2>/dev/null; wait "$service" 2>/dev/null; rm -f "$out"' EXIT
-for _ in $(seq 300); do
-    grep -q '^listening on ' "$out" && break
-    kill -0 "$service" 2>/dev/null || { echo "parlon-service did not start" >&2; exit 1; }
-    sleep 0.1
-done
-PARLON_SERVICE="$(sed -n 's/^listening on //p' "$out" | head -n 1)"
-[ -n "$PARLON_SERVICE" ] || { echo "parlon-service did not start" >&2; exit 1; }
-export PARLON_SERVICE
+parlon_service_pid=""
+trap 'kill "$parlon_service_pid" 2>/dev/null; wait "$parlon_service_pid" 2>/dev/null; rm -f "$out"' EXIT
+parlon_start_service "$root" "$out"
 echo "parlon-service: $PARLON_SERVICE" >&2
 
 if [ "$mode" = auto ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
@@ -44,7 +37,7 @@ echo "== The component, called by name" >&2
 # The demonstration works in a folder of its own and accepts the local service's terms of
 # use (answer 6, Yes) on the user's behalf; a real first translation asks.
 home="$(mktemp -d)"
-trap 'kill "$service" 2>/dev/null; wait "$service" 2>/dev/null; rm -f "$out"; rm -rf "$home"' EXIT
+trap 'kill "$parlon_service_pid" 2>/dev/null; wait "$parlon_service_pid" 2>/dev/null; rm -f "$out"; rm -rf "$home"' EXIT
 echo "== A subtitle file translated from English to Spanish" >&2
 PARLON_HOME="$home" "$parlon" --answers 6 translate --from en --to es "$root/data/demo/sample.srt"
 echo "== The language of a Swedish text" >&2

@@ -16,21 +16,13 @@ done
 [ -n "$launcher" ] || { echo "at-spi-bus-launcher not found (package at-spi2-core)" >&2; exit 1; }
 "$launcher" --launch-immediately &
 bus=$!
+. "$root/scripts/local-service.sh"
 home="$(mktemp -d)"
 out="$(mktemp)"
 app=""
-service=""
-trap 'kill $app $service "$bus" 2>/dev/null; rm -rf "$home" "$out"' EXIT
-"$root/build/bin/parlon-service" --port 0 >"$out" 2>/dev/null &
-service=$!
-for _ in $(seq 300); do
-    grep -q '^listening on ' "$out" && break
-    kill -0 "$service" 2>/dev/null || { echo "parlon-service did not start" >&2; exit 1; }
-    sleep 0.1
-done
-PARLON_SERVICE="$(sed -n 's/^listening on //p' "$out" | head -n 1)"
-[ -n "$PARLON_SERVICE" ] || { echo "parlon-service did not start" >&2; exit 1; }
-export PARLON_SERVICE
+parlon_service_pid=""
+trap 'kill $app $parlon_service_pid "$bus" 2>/dev/null; rm -rf "$home" "$out"' EXIT
+parlon_start_service "$root" "$out"
 sleep 1
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 PARLON_HOME="$home" QT_LOGGING_RULES="parlon.hosting.calls=false" \
     "$root/build/bin/tessaly" &

@@ -1,20 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "querystring.h"
 
+#include "http/hexdigit.h"
+
 namespace ParlonService {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // The length of a UTF-8 sequence cut off at the end of the bytes, or 0.
 qsizetype truncatedTail(const QByteArray &bytes)
@@ -46,8 +37,8 @@ QByteArray percentDecode(QByteArrayView encoded)
         } else if (c == '%') {
             if (size - i < 3)
                 break; // an escape cut short by the end of the address
-            const int high = hexValue(encoded.at(i + 1));
-            const int low = hexValue(encoded.at(i + 2));
+            const int high = hexDigitValue(encoded.at(i + 1));
+            const int low = hexDigitValue(encoded.at(i + 2));
             if (high < 0 || low < 0) {
                 out += c;
                 continue;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "httpmessage.h"
 
+#include "hexdigit.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -161,17 +163,6 @@ namespace {
 constexpr qsizetype MaxChunkLine = 4096;     // a size with its extensions
 constexpr qint64 MaxTrailerBytes = 16 * 1024; // every trailer field together
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isControl(char c)
 {
     const auto u = static_cast<unsigned char>(c);
@@ -227,7 +218,7 @@ ChunkedBodyDecoder::Status ChunkedBodyDecoder::feed(QByteArray &input, QByteArra
                 return stop(Status::Malformed);
             qint64 size = 0;
             for (const char c : digits) {
-                const int value = hexDigit(c);
+                const int value = hexDigitValue(c);
                 if (value < 0)
                     return stop(Status::Malformed); // signs, blanks, "0x", anything but a digit
                 if (size > (m_maxBodyBytes - m_total) / 16 + 1)
