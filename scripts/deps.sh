@@ -39,6 +39,9 @@ PARLON_PACKAGES=(
     #   a font with the Chinese, Japanese and Korean characters that the Unicode tools
     #   window and the samples show
     fonts-wqy-microhei
+    # developer tools: the long-function check (scripts/long-functions.sh) and the fuzzers
+    # (PARLON_FUZZ=ON builds them with clang and its libFuzzer runtime)
+    universal-ctags clang libclang-rt-14-dev
 )
 
 parlon_missing_packages() {

@@ -2,8 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Lists the functions in parlon/ longer than a limit (default 80 lines, counted from the line
 # that names the function to its closing brace), longest first, as "lines file:first-last name".
-# Universal Ctags finds the functions and where they end. The download, translation and network
-# code is left out here: it is cut apart on its own.
+# Universal Ctags finds the functions and where they end.
 #
 #   scripts/long-functions.sh [LIMIT] [FOLDER...]
 set -eu
@@ -13,7 +12,6 @@ cd "$(dirname "$0")/.."
 [ $# -gt 0 ] || set -- parlon
 command -v ctags >/dev/null || { echo "long-functions: universal-ctags is needed" >&2; exit 2; }
 find "$@" -name '*.cpp' -o -name '*.h' \
-    | grep -v -e '^parlon/downloads/' -e '^parlon/translation/' -e '^parlon/platform/network' \
     | sort \
     | xargs ctags --languages=C++ --kinds-C++=f --fields=+ne --extras=-F -o - \
     | awk -F '\t' -v limit="$limit" '{
