@@ -1,45 +1,152 @@
 #include "component_handle.h"
 
 #include "component_library.h"
-#include "event_relay.h"
 
+#include <QHash>
 #include <QMetaMethod>
 #include <QWidget>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 Q_LOGGING_CATEGORY(lcComponentCalls, "parlon.hosting.calls")
 
+namespace {
+
+ComponentHandle::EventArgs::Passing passingOf(QMetaType type)
+{
+    ComponentHandle::EventArgs::Passing passing;
+    const QByteArray name = type.name() ? QByteArray(type.name()) : QByteArray();
+    passing.byReference = name.endsWith('*');
+    if (passing.byReference)
+        passing.pointee = QMetaType::fromName(name.chopped(1).trimmed());
+    return passing;
+}
+
+} // namespace
+
+QVariant ComponentHandle::EventArgs::value(int i) const
+{
+    if (i < 0 || i >= raw.size())
+        return {};
+    const Passing how = i < passing.size() ? passing.at(i) : passingOf(raw.at(i).metaType());
+    if (!how.byReference)
+        return raw.at(i);
+    void *const *target = static_cast<void *const *>(raw.at(i).constData());
+    if (!how.pointee.isValid() || !*target)
+        return {};
+    return QVariant(how.pointee, *target);
+}
+
 bool ComponentHandle::EventArgs::write(int i, const QVariant &value) const
 {
-    const QVariant pointer = raw.value(i);
-    const QByteArray type = pointer.metaType().name() ? QByteArray(pointer.metaType().name()) : QByteArray();
-    if (!type.endsWith('*'))
+    if (i < 0 || i >= raw.size())
         return false;
-    void *const *target = static_cast<void *const *>(pointer.constData());
-    const QMetaType pointee = QMetaType::fromName(type.chopped(1).trimmed());
-    if (!*target || !pointee.isValid())
+    const Passing how = i < passing.size() ? passing.at(i) : passingOf(raw.at(i).metaType());
+    if (!how.byReference)
+        return false;
+    void *const *target = static_cast<void *const *>(raw.at(i).constData());
+    if (!*target || !how.pointee.isValid())
         return false;
     QVariant converted;
-    if (!LateBinding::convert(value, pointee, converted))
+    if (!LateBinding::convert(value, how.pointee, converted))
         return false;
-    pointee.destruct(*target);
-    pointee.construct(*target, converted.constData());
+    how.pointee.destruct(*target);
+    how.pointee.construct(*target, converted.constData());
     return true;
 }
+
+// Hands the component's events to their handlers. Only events that have a handler are
+// connected, each signal to a slot of its own, so that an event finds its handler, argument
+// names and argument types by that slot, all worked out when the handler was set: the
+// component raises some events thousands of times a second, and looking the signal up by
+// sender and its name, parameter names and types up by name again on every one of them
+// cost more than most handlers.
+class ComponentHandle::EventDispatch : public QObject
+{
+public:
+    EventDispatch(QObject *component, QObject *parent)
+        : QObject(parent)
+        , m_component(component)
+    {
+    }
+
+    // Sends every signal of that name to the handler (replacing an earlier one); false when
+    // the component raises no event of that name.
+    bool handle(const QByteArray &event, EventHandler handler)
+    {
+        auto shared = std::make_shared<const EventHandler>(std::move(handler));
+        bool known = false;
+        for (Route &route : m_routes) {
+            if (route.event == event) {
+                route.handler = shared;
+                known = true;
+            }
+        }
+        if (known)
+            return true;
+        const QMetaObject *mo = m_component->metaObject();
+        const int firstSlot = QObject::staticMetaObject.methodCount();
+        for (int i = LateBinding::firstOwnMethod(mo); i < mo->methodCount(); ++i) {
+            const QMetaMethod signal = mo->method(i);
+            if (signal.methodType() != QMetaMethod::Signal || signal.name() != event)
+                continue;
+            Route route;
+            route.event = event;
+            route.names = signal.parameterNames();
+            for (int p = 0; p < signal.parameterCount(); ++p) {
+                route.types.append(signal.parameterMetaType(p));
+                route.passing.append(passingOf(signal.parameterMetaType(p)));
+            }
+            route.handler = shared;
+            const int slot = firstSlot + int(m_routes.size());
+            m_routes.append(std::move(route));
+            QMetaObject::connect(m_component, i, this, slot, Qt::DirectConnection);
+            known = true;
+        }
+        return known;
+    }
+
+    int qt_metacall(QMetaObject::Call call, int id, void **arguments) override
+    {
+        id = QObject::qt_metacall(call, id, arguments);
+        if (id < 0 || call != QMetaObject::InvokeMetaMethod)
+            return id;
+        if (id < m_routes.size()) {
+            const Route &route = m_routes.at(id);
+            EventArgs args{route.names, {}, route.passing};
+            args.raw.reserve(route.types.size());
+            for (int i = 0; i < route.types.size(); ++i)
+                args.raw.append(QVariant(route.types.at(i), arguments[i + 1]));
+            // Held for the call: the handler may replace itself or add handlers.
+            const std::shared_ptr<const EventHandler> handler = route.handler;
+            if (*handler)
+                (*handler)(args);
+        }
+        return id - int(m_routes.size());
+    }
+
+private:
+    struct Route
+    {
+        QByteArray event;
+        QList<QByteArray> names;
+        QList<QMetaType> types;
+        QList<EventArgs::Passing> passing;
+        std::shared_ptr<const EventHandler> handler;
+    };
+
+    QObject *m_component;
+    QList<Route> m_routes;
+};
 
 ComponentHandle::ComponentHandle(QObject *component, QObject *parent)
     : QObject(parent)
     , m_component(component)
 {
-    if (!component)
-        return;
-    m_relay = new EventRelay(component, [this](const QByteArray &name, const QList<QByteArray> &names,
-                                               const QVariantList &args) {
-        const auto handler = m_handlers.constFind(name);
-        if (handler != m_handlers.constEnd() && *handler)
-            (*handler)(EventArgs{names, args});
-    }, this);
+    if (component)
+        m_dispatch = new EventDispatch(component, this);
 }
 
 ComponentHandle::~ComponentHandle() = default;
@@ -109,13 +216,6 @@ bool ComponentHandle::has(const QByteArray &member) const
 
 void ComponentHandle::on(const QByteArray &event, EventHandler handler)
 {
-    if (m_component) {
-        const QMetaObject *mo = m_component->metaObject();
-        bool raised = false;
-        for (int i = LateBinding::firstOwnMethod(mo); i < mo->methodCount() && !raised; ++i)
-            raised = mo->method(i).methodType() == QMetaMethod::Signal && mo->method(i).name() == event;
-        if (!raised)
-            failed(event, u"The component raises no event of this name."_s);
-    }
-    m_handlers.insert(event, std::move(handler));
+    if (m_component && !m_dispatch->handle(event, std::move(handler)))
+        failed(event, u"The component raises no event of this name."_s);
 }

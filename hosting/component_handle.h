@@ -2,7 +2,6 @@
 
 #include "late_binding.h"
 
-#include <QHash>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
@@ -11,7 +10,6 @@
 #include <functional>
 
 class ComponentLibrary;
-class EventRelay;
 class QWidget;
 
 Q_DECLARE_LOGGING_CATEGORY(lcComponentCalls)
@@ -27,9 +25,20 @@ public:
     // variants (value() reads through them, and a handler may write through them).
     struct EventArgs
     {
+        // How an argument is passed, found once per event rather than from its type's name
+        // on every read: by reference, to a value of type pointee (invalid when the type is
+        // unknown, as for an object pointer), or by value.
+        struct Passing
+        {
+            bool byReference = false;
+            QMetaType pointee;
+        };
         QList<QByteArray> names;
         QVariantList raw;
-        QVariant value(int i) const { return LateBinding::dereference(raw.value(i)); }
+        // One entry per argument when the handle knows them; otherwise each argument's
+        // passing is worked out from its type's name.
+        QList<Passing> passing;
+        QVariant value(int i) const;
         // Writes through a by-reference argument; false when it was passed by value.
         bool write(int i, const QVariant &value) const;
     };
@@ -64,11 +73,12 @@ public:
     void on(const QByteArray &event, EventHandler handler);
 
 private:
+    class EventDispatch;
+
     void failed(const QByteArray &member, const QString &error);
 
     QPointer<QObject> m_component;
-    EventRelay *m_relay = nullptr;
-    QHash<QByteArray, EventHandler> m_handlers;
+    EventDispatch *m_dispatch = nullptr;
     QString m_lastError;
     int m_failures = 0;
 };

@@ -273,6 +273,19 @@ private Q_SLOTS:
         });
         QCOMPARE(object.Raise(u"now"_s), 1);
         QCOMPARE(heard, QStringList{u"now"_s});
+
+        // A second handler for the same event takes the first one's place: each event runs
+        // it once, with the arguments named and read as before.
+        int runs = 0;
+        handle.on("Happened", [&](const ComponentHandle::EventArgs &event) {
+            ++runs;
+            QCOMPARE(event.names, (QList<QByteArray>{"What", "Accepted"}));
+            QCOMPARE(event.value(1), QVariant(false));
+            QVERIFY(!event.value(2).isValid());
+        });
+        QCOMPARE(object.Raise(u"later"_s), 0);
+        QCOMPARE(runs, 1);
+        QCOMPARE(heard, QStringList{u"now"_s});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^WhileSpeaking: The component raises no event"_s));
         handle.on("WhileSpeaking", [](const ComponentHandle::EventArgs &) {});
     }
