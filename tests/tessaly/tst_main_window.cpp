@@ -227,7 +227,6 @@ void TestMainWindow::translateFillsPanelAndTotals()
     const auto window = makeWindow();
     QVERIFY(window->isValid());
     frmU &w = *window;
-    ComponentHandle &kiv = w.kiv();
     QSignalSpy progress(w.component(), SIGNAL(WhileTranslating(short,QString,int,int,int,int,int,int,QString,QString)));
     ComponentHandle observer(w.component());
     QList<QVariantList> done;
