@@ -97,8 +97,8 @@ bool TextFiles::save(const QString &file, const QString &text, int charset, bool
         // The new file takes the old one's place with its permissions, owner and group.
         if (existed)
             newFile.copyModeAndOwnerFrom(target);
-        if (const int code = newFile.writeAndClose(*bytes))
-            return saveFailed(file, u"The file could not be written."_s, code);
+        if (const int writeCode = newFile.writeAndClose(*bytes))
+            return saveFailed(file, u"The file could not be written."_s, writeCode);
     }
 
     OldFile oldFile;
