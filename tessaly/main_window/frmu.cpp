@@ -96,6 +96,11 @@ frmU::frmU(QWidget *parent)
 
 frmU::~frmU()
 {
+    // The controls outlive this part of the window: QWidget's destructor hides them, and the
+    // focus that leaves a text box then would call a handler of a window already half gone.
+    const QList<QWidget *> controls = findChildren<QWidget *>();
+    for (QWidget *control : controls)
+        QObject::disconnect(control, nullptr, this, nullptr);
     // Tool windows may be top-level windows of their own; they go with the main window.
     for (const QPointer<QWidget> &window : std::as_const(m_toolWindows))
         delete window.data();
