@@ -20,6 +20,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The two ways a job sends its requests, as the rows of a test's table: through the download
+// list (asynchronous) and one after the other (synchronous).
+void bothTransports()
+{
+    QTest::addColumn<bool>("asynchronous");
+    QTest::newRow("download list") << true;
+    QTest::newRow("synchronous") << false;
+}
+
 constexpr int JobTimeoutMs = 20000;
 
 struct Progress
@@ -88,9 +97,7 @@ private Q_SLOTS:
 
     void hello_data()
     {
-        QTest::addColumn<bool>("asynchronous");
-        QTest::newRow("download list") << true;
-        QTest::newRow("synchronous") << false;
+        bothTransports();
     }
 
     void hello()
@@ -239,9 +246,7 @@ private Q_SLOTS:
 
     void nothingToSend_data()
     {
-        QTest::addColumn<bool>("asynchronous");
-        QTest::newRow("download list") << true;
-        QTest::newRow("synchronous") << false;
+        bothTransports();
     }
 
     void nothingToSend()
@@ -463,9 +468,7 @@ private Q_SLOTS:
 
     void lostRowMarker_data()
     {
-        QTest::addColumn<bool>("asynchronous");
-        QTest::newRow("download list") << true;
-        QTest::newRow("synchronous") << false;
+        bothTransports();
     }
 
     void lostRowMarker()
@@ -529,9 +532,7 @@ private Q_SLOTS:
 
     void stalledServiceEndsALargeJob_data()
     {
-        QTest::addColumn<bool>("asynchronous");
-        QTest::newRow("download list") << true;
-        QTest::newRow("synchronous") << false;
+        bothTransports();
     }
 
     void stalledServiceEndsALargeJob()
@@ -583,9 +584,7 @@ private Q_SLOTS:
 
     void nothingLeftBehind_data()
     {
-        QTest::addColumn<bool>("asynchronous");
-        QTest::newRow("download list") << true;
-        QTest::newRow("synchronous") << false;
+        bothTransports();
     }
 
     void nothingLeftBehind()
