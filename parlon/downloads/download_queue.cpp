@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 
@@ -60,6 +61,7 @@ DownloadQueue::DownloadQueue(DownloadHost &host, QTimer &timer)
     : d(host)
     , m_timer(timer)
     , m_reporter(new DownloadReporter(host, this))
+    , m_delivery(new FileDelivery(host, this))
 {
     connect(&m_timer, &QTimer::timeout, this, &DownloadQueue::onTimer);
 }
@@ -725,6 +727,75 @@ void DownloadQueue::completionFailed(const Record &record, int error, const QStr
     }
     if (!d.translationRunning())
         d.showMessage(message, MessageBoxStyle::IconCritical);
+}
+
+// ---- FileDownload ----
+
+void DownloadQueue::fileDownload(const Record &record)
+{
+    const QPointer<DownloadQueue> self(this);
+    InUse use(*this);
+    SaveFailure failure;
+    const QString source = !record->AsyncReadTempFile.isEmpty() ? record->AsyncReadTempFile : record->URL;
+    if (!record->DontSaveFile) {
+        const bool targetChosen = m_delivery->chooseTarget(*record, source);
+        if (!self || !targetChosen)
+            return;
+        failure = m_delivery->place(*record, source);
+    }
+    if (failure.number == 0) {
+        fileDelivered(record);
+        return;
+    }
+    QString message = "FileDownload(), "_L1 + d.interfaceText(InterfaceText::DidReturnErrorNumber) + u' '
+            + QString::number(failure.number) + ", "_L1 + failure.description;
+    if (failure.number == RuntimeError::PathFileAccess)
+        message += u'\n' + record->SaveToFile;
+    d.state().errorText = message;
+    d.showMessage(message, MessageBoxStyle::IconCritical);
+}
+
+void DownloadQueue::fileDelivered(const Record &record)
+{
+    const QPointer<DownloadQueue> self(this);
+    record->Status = DownloadStatus::Complete;
+    reportDownloads({});
+    if (!self)
+        return;
+    if (record->RunFileWhenDownloaded && !record->SaveToFile.isEmpty())
+        FileDelivery::open(record->SaveToFile);
+
+    QString result = d.interfaceText(InterfaceText::Done) + u' ' + d.formatKMG(record->DownloadedBytes, true);
+    if (record->DontSaveFile)
+        result += u' ' + lower(InterfaceText::Downloaded);
+    else
+        result += u' ' + d.interfaceText(InterfaceText::DownloadedAndSavedTo) + " '"_L1
+                + d.stripPathText(record->SaveToFile, 50, "/"_L1) + u'\'';
+    result += u'.';
+    if (!record->ReturnDataInByteArray)
+        record->DataByteArray = QByteArray(1, '\0');
+
+    int milliseconds = tickNow() - record->StartTick;
+    int errorNumber = 0;
+    m_reporter->recordComplete(*record, &result, &milliseconds, &countDownloading, &errorNumber);
+    if (!self)
+        return;
+
+    if (record->ShowMsgboxResult) {
+        if (record->RunFileWhenDownloaded || record->DontSaveFile) {
+            d.showMessage(result, MessageBoxStyle::IconInformation);
+        } else {
+            const int answer = d.showMessage(result + "\n\n"_L1 + d.interfaceText(InterfaceText::DoYouWantToOpen),
+                                             MessageBoxStyle::IconQuestion | MessageBoxStyle::YesNo);
+            if (self && answer == MessageBoxAnswer::Yes && !record->SaveToFile.isEmpty())
+                FileDelivery::open(record->SaveToFile);
+        }
+        if (!self)
+            return;
+    }
+    record->DataByteArray = QByteArray(1, '\0');
+    if (record->KillFileWhenDownloaded && !record->DontSaveFile)
+        QFile::remove(record->SaveToFile);
 }
 
 // ---- ReportDownloads ----

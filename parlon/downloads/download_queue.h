@@ -3,6 +3,7 @@
 
 #include "download_record.h"
 #include "download_reporter.h"
+#include "file_delivery.h"
 #include "core/configuration.h"
 #include "platform/async_reader.h"
 
@@ -22,13 +23,6 @@ class DownloadHost;
 // The limits of a read: a service request's total time and answer size, or a download's
 // lowest speed, from the component's settings.
 ReadLimits readLimits(const Configuration &configuration, bool serviceRequest);
-
-// Why a download could not be saved: a number of RuntimeError and its description.
-struct SaveFailure
-{
-    int number = 0;
-    QString description;
-};
 
 // The download list of one component: its records, counters and the timer work that
 // finishes cancels and resets, over an AsyncReader; its DownloadReporter tells the host
@@ -147,14 +141,9 @@ private:
     // The data of a successful read taken into its record; false when that failed.
     bool takeData(const Record &record, const ReadCompletion &report);
     void completionFailed(const Record &record, int error, const QString &description);
-    // Saving a finished download (download-manager mode), in file_download.cpp.
+    // A finished download saved by the file delivery (download-manager mode), the host told.
     void fileDownload(const Record &record);
-    // False when the list went away meanwhile.
-    bool makeTargetFolders(const Record &record);
-    bool nameTarget(const Record &record, const QString &source);
-    QString fallbackTarget(const DownloadRecord &record) const;
     void fileDelivered(const Record &record);
-    SaveFailure placeFile(const Record &record, const QString &source);
     void onTimer();
     enum class CancelOutcome { Cancelled, Skipped, CallEnds };
     CancelOutcome cancelRecord(const Record &record, int index);
@@ -170,6 +159,7 @@ private:
     QTimer &m_timer;
     std::unique_ptr<AsyncReader> m_reader;
     DownloadReporter *m_reporter; // a child of the list
+    FileDelivery *m_delivery;     // a child of the list
     QList<Record> m_list;
     short m_max = 100;
     bool m_mode = false;

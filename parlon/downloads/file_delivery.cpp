@@ -1,17 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Saving a finished download (download-manager mode): where the data goes, how it gets
-// there without ever leaving a half-written target, and what the host is told.
-
-#include "download_queue.h"
+#include "file_delivery.h"
 
 #include "download_texts.h"
 #include "download_host.h"
-#include "platform/message_boxes.h"
 #include "platform/platform.h"
 #include "platform/shell.h"
 #include "platform/system_error.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -58,50 +53,39 @@ bool isUsableName(const QString &name)
     return true;
 }
 
-// Opens a saved file with the program the desktop associates with its type. The file is
-// handed over as a document (a file: link), so that even a program file is never started.
-void openWithAssociatedProgram(const QString &file)
+} // namespace
+
+FileDelivery::FileDelivery(DownloadHost &host, QObject *list)
+    : QObject(list)
+    , d(host)
 {
+}
+
+void FileDelivery::open(const QString &file)
+{
+    // A file: link hands the file over as a document.
     const QString link = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString(QUrl::FullyEncoded);
     Platform::instance()->shell().start(Shell::opener(), {link}, LaunchOptions{1, false});
 }
 
-} // namespace
-
-void DownloadQueue::fileDownload(const Record &record)
+bool FileDelivery::chooseTarget(DownloadRecord &record, const QString &source)
 {
-    const QPointer<DownloadQueue> self(this);
-    InUse use(*this);
-    SaveFailure failure;
-    const QString source = !record->AsyncReadTempFile.isEmpty() ? record->AsyncReadTempFile : record->URL;
-    if (!record->DontSaveFile) {
-        const bool targetChosen = record->SaveToFile.isEmpty() ? nameTarget(record, source) : makeTargetFolders(record);
-        if (!self || !targetChosen)
-            return;
-        if (record->SaveToFile.isEmpty() || !d.fileNameValid(record->SaveToFile))
-            record->SaveToFile = fallbackTarget(*record);
-        failure = placeFile(record, source);
-        if (!self)
-            return;
-    }
-    if (failure.number == 0) {
-        fileDelivered(record);
-        return;
-    }
-    QString message = "FileDownload(), "_L1 + d.interfaceText(InterfaceText::DidReturnErrorNumber) + u' '
-            + QString::number(failure.number) + ", "_L1 + failure.description;
-    if (failure.number == RuntimeError::PathFileAccess)
-        message += u'\n' + record->SaveToFile;
-    d.state().errorText = message;
-    d.showMessage(message, MessageBoxStyle::IconCritical);
+    const QPointer<FileDelivery> self(this);
+    const bool chosen = record.SaveToFile.isEmpty() ? nameTarget(record, source) : makeTargetFolders(record);
+    if (!self || !chosen)
+        return false;
+    if (record.SaveToFile.isEmpty() || !d.fileNameValid(record.SaveToFile))
+        record.SaveToFile = fallbackTarget(record);
+    return true;
 }
 
-bool DownloadQueue::makeTargetFolders(const Record &record)
+
+bool FileDelivery::makeTargetFolders(const DownloadRecord &record)
 {
     // Every missing folder on the way to the target is made; the walk stops at the first one
     // that can not be.
-    const QPointer<DownloadQueue> self(this);
-    const QStringList pieces = record->SaveToFile.split(Separator);
+    const QPointer<FileDelivery> self(this);
+    const QStringList pieces = record.SaveToFile.split(Separator);
     QString folder;
     for (qsizetype i = 0; i + 1 < pieces.size(); ++i) {
         folder += pieces.at(i) + Separator;
@@ -116,26 +100,26 @@ bool DownloadQueue::makeTargetFolders(const Record &record)
     return true;
 }
 
-bool DownloadQueue::nameTarget(const Record &record, const QString &source)
+bool FileDelivery::nameTarget(DownloadRecord &record, const QString &source)
 {
-    const QPointer<DownloadQueue> self(this);
+    const QPointer<FileDelivery> self(this);
     const QString name = source.section(Separator, -1);
     const QString extension = name.contains(u'.') ? name.section(u'.', -1) : QString();
     const QString defaultExtension = extension.size() > 4 ? QString() : extension;
     // A name that could lead out of the working folder, or means none, is not taken.
-    record->SaveToFile = isUsableName(name) ? d.state().pathKiv + name : QString();
-    if (record->ShowSaveAsWhenDownloaded) {
+    record.SaveToFile = isUsableName(name) ? d.state().pathKiv + name : QString();
+    if (record.ShowSaveAsWhenDownloaded) {
         const QString chosen = d.chooseSaveFile(d.interfaceText(InterfaceText::SaveDownloadedFileAs),
                                                 d.state().pathKiv, name, defaultExtension);
         if (!self)
             return false;
         if (!chosen.isEmpty())
-            record->SaveToFile = chosen;
+            record.SaveToFile = chosen;
     }
     return true;
 }
 
-QString DownloadQueue::fallbackTarget(const DownloadRecord &record) const
+QString FileDelivery::fallbackTarget(const DownloadRecord &record) const
 {
     QString target = d.state().pathKiv + "Download "_L1 + record.ID;
     const QString url = record.URL.toLower();
@@ -148,57 +132,27 @@ QString DownloadQueue::fallbackTarget(const DownloadRecord &record) const
     return target;
 }
 
-void DownloadQueue::fileDelivered(const Record &record)
+SaveFailure FileDelivery::backUp(const QString &target) const
 {
-    const QPointer<DownloadQueue> self(this);
-    record->Status = DownloadStatus::Complete;
-    reportDownloads({});
-    if (!self)
-        return;
-    if (record->RunFileWhenDownloaded && !record->SaveToFile.isEmpty())
-        openWithAssociatedProgram(record->SaveToFile);
-
-    QString result = d.interfaceText(InterfaceText::Done) + u' ' + d.formatKMG(record->DownloadedBytes, true);
-    if (record->DontSaveFile)
-        result += u' ' + lower(InterfaceText::Downloaded);
-    else
-        result += u' ' + d.interfaceText(InterfaceText::DownloadedAndSavedTo) + " '"_L1
-                + d.stripPathText(record->SaveToFile, 50, QString(Separator)) + u'\'';
-    result += u'.';
-    if (!record->ReturnDataInByteArray)
-        record->DataByteArray = QByteArray(1, '\0');
-
-    int milliseconds = tickNow() - record->StartTick;
-    int errorNumber = 0;
-    m_reporter->recordComplete(*record, &result, &milliseconds, &countDownloading, &errorNumber);
-    if (!self)
-        return;
-
-    if (record->ShowMsgboxResult) {
-        if (record->RunFileWhenDownloaded || record->DontSaveFile) {
-            d.showMessage(result, MessageBoxStyle::IconInformation);
-        } else {
-            const int answer = d.showMessage(result + "\n\n"_L1 + d.interfaceText(InterfaceText::DoYouWantToOpen),
-                                             MessageBoxStyle::IconQuestion | MessageBoxStyle::YesNo);
-            if (self && answer == MessageBoxAnswer::Yes && !record->SaveToFile.isEmpty())
-                openWithAssociatedProgram(record->SaveToFile);
-        }
-        if (!self)
-            return;
-    }
-    record->DataByteArray = QByteArray(1, '\0');
-    if (record->KillFileWhenDownloaded && !record->DontSaveFile)
-        QFile::remove(record->SaveToFile);
+    if (!d.fileExists(target))
+        return {};
+    const QString fileName = target.section(Separator, -1);
+    const QString extension = fileName.section(u'.', -1);
+    bool succeeded = false;
+    d.fileDoBackup(target, false, extension.size() > 4 ? QString() : extension, &succeeded, true);
+    if (!succeeded)
+        return {RuntimeError::FileAlreadyExists, runtimeErrorText(RuntimeError::FileAlreadyExists)};
+    return {};
 }
 
-SaveFailure DownloadQueue::placeFile(const Record &record, const QString &source)
+SaveFailure FileDelivery::place(const DownloadRecord &record, const QString &source) const
 {
     // The new content is written beside the target and renamed onto it when complete, so a
     // failure leaves the old target as it was, never a truncated file. When the record asks
     // for a backup, the numbered backup is made as a second link to the old target (or a
     // copy), which leaves the target in place: the target exists at every moment, even when
     // the process is killed between the backup and the rename.
-    const QString target = record->SaveToFile;
+    const QString target = record.SaveToFile;
     const QFileInfo targetInfo(target);
     if (targetInfo.isDir())
         return {RuntimeError::PathFileAccess, runtimeErrorText(RuntimeError::PathFileAccess)};
@@ -207,16 +161,8 @@ SaveFailure DownloadQueue::placeFile(const Record &record, const QString &source
     if (QFileInfo(source).canonicalFilePath() == targetInfo.canonicalFilePath())
         return {}; // the data is there already
 
-    const auto backUp = [&]() -> SaveFailure {
-        if (!record->CreateBackupIfFileExists || !d.fileExists(target))
-            return {};
-        const QString fileName = target.section(Separator, -1);
-        const QString extension = fileName.section(u'.', -1);
-        bool succeeded = false;
-        d.fileDoBackup(target, false, extension.size() > 4 ? QString() : extension, &succeeded, true);
-        if (!succeeded)
-            return {RuntimeError::FileAlreadyExists, runtimeErrorText(RuntimeError::FileAlreadyExists)};
-        return {};
+    const auto backUpIfAsked = [&]() -> SaveFailure {
+        return record.CreateBackupIfFileExists ? backUp(target) : SaveFailure();
     };
     const auto withoutExecution = [&] {
         // A downloaded file is data: it never becomes a program by being saved.
@@ -225,9 +171,9 @@ SaveFailure DownloadQueue::placeFile(const Record &record, const QString &source
         QFile::setPermissions(target, QFile::permissions(target) & ~execute);
     };
 
-    if (record->DeleteCachedDataWhenDone) {
+    if (record.DeleteCachedDataWhenDone) {
         // Within one file system the data moves by a rename, which can not be half done.
-        if (const SaveFailure failed = backUp(); failed.number != 0)
+        if (const SaveFailure failed = backUpIfAsked(); failed.number != 0)
             return failed;
         if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0) {
             SystemError::record(0);
@@ -256,14 +202,14 @@ SaveFailure DownloadQueue::placeFile(const Record &record, const QString &source
             return failureFromErrno(code);
         }
     }
-    if (const SaveFailure failed = backUp(); failed.number != 0) {
+    if (const SaveFailure failed = backUpIfAsked(); failed.number != 0) {
         output.cancelWriting();
         return failed;
     }
     if (!output.commit())
         return failureFromErrno(errno);
     withoutExecution();
-    if (record->DeleteCachedDataWhenDone)
+    if (record.DeleteCachedDataWhenDone)
         QFile::remove(source);
     return {};
 }
