@@ -6,8 +6,10 @@
 #include "kiv_p.h"
 #include "optional_arguments.h"
 
+#include "core/interface_text.h"
 #include "downloads/download_queue.h"
 #include "platform/connection_probe.h"
+#include "platform/message_boxes.h"
 #include "platform/network_access.h"
 
 #include <QEventLoop>
@@ -117,6 +119,35 @@ QString KivPrivate::chooseSaveFile(const QString &title, const QString &folder, 
     QString nameArgument = defaultName;
     QString extensionArgument = defaultExtension;
     return q->ShowSaveW(&owner, &filter, &titleArgument, &folderArgument, &flags, &nameArgument, &extensionArgument);
+}
+
+void KivPrivate::tellUser(DownloadNotice notice, const Outcome &outcome)
+{
+    int style = MessageBoxStyle::IconWarning;
+    switch (notice) {
+    case DownloadNotice::StartRefused:
+    case DownloadNotice::CancelRefused:
+    case DownloadNotice::CompletionFailed:
+    case DownloadNotice::SaveFailed:
+        style = MessageBoxStyle::IconCritical;
+        break;
+    case DownloadNotice::Cancelled:
+    case DownloadNotice::DownloadsAborted:
+    case DownloadNotice::ReadFailed:
+        style = MessageBoxStyle::IconWarning;
+        break;
+    case DownloadNotice::Delivered:
+        style = MessageBoxStyle::IconInformation;
+        break;
+    }
+    showMessage(outcome.text, style);
+}
+
+bool KivPrivate::askToOpen(const Outcome &delivered)
+{
+    return showMessage(delivered.text + QStringLiteral("\n\n") + interfaceText(InterfaceText::DoYouWantToOpen),
+                       MessageBoxStyle::IconQuestion | MessageBoxStyle::YesNo)
+            == MessageBoxAnswer::Yes;
 }
 
 int KivPrivate::tickCount() const

@@ -102,6 +102,9 @@ public:
     bool translationRunning() const override { return translation.isTranslating; }
     QString chooseSaveFile(const QString &title, const QString &folder, const QString &defaultName,
                            const QString &defaultExtension) override;
+    // The download list's notices and its question, as message boxes.
+    void tellUser(DownloadNotice notice, const Outcome &outcome) override;
+    bool askToOpen(const Outcome &delivered) override;
     std::optional<QString> loadAnswerFile(const QString &file) override { return files.load(file); }
     bool consentGiven() const override { return interfaceLanguage.consentGiven; }
     void openTermsPage() override;

@@ -6,7 +6,6 @@
 #include "download_host.h"
 #include "core/numbers.h"
 #include "platform/async_reader.h"
-#include "platform/message_boxes.h"
 #include "platform/network_access.h"
 #include "platform/network_async_reader.h"
 
@@ -277,7 +276,7 @@ void DownloadQueue::startFailed(const Record &record, const ReadStart &started, 
     m_reporter->complete(url, saveToPath, message, 0, 0, countInQueue + countDownloading, started.error, {});
     if (!self)
         return;
-    d.showMessage(message, MessageBoxStyle::IconCritical);
+    d.tellUser(DownloadNotice::StartRefused, record->ending);
 }
 
 // ---- DownloadCancel ----
@@ -337,9 +336,10 @@ void DownloadQueue::cancel(bool onlyLatestAdded, const QVariant &target)
             reportDownloads(d.interfaceText(InterfaceText::Done));
             if (!self)
                 return;
-            d.showMessage(record->URL + " ("_L1 + QString::number(index) + ") "_L1 + lower(InterfaceText::Interrupted)
-                                  + u'.',
-                          MessageBoxStyle::IconWarning);
+            d.tellUser(DownloadNotice::Cancelled,
+                       Outcome::failure(Outcome::Kind::Cancelled, record->ending.code,
+                                        record->URL + " ("_L1 + QString::number(index) + ") "_L1
+                                                + lower(InterfaceText::Interrupted) + u'.'));
             if (!self)
                 return;
             reportDownloads(d.interfaceText(InterfaceText::Done));
@@ -385,10 +385,11 @@ DownloadQueue::CancelOutcome DownloadQueue::cancelRecord(const Record &record, i
         m_reporter->recordComplete(*record, &info, &milliseconds, &countDownloading, &errorNumber);
         if (!self)
             return CancelOutcome::CallEnds;
-        d.showMessage("DownloadCancel() "_L1 + u' ' + d.interfaceText(InterfaceText::DidReturnErrorNumber) + u' '
-                              + QString::number(error) + ", ("_L1 + QString::number(index) + ") \n"_L1 + record->URL
-                              + ".\n"_L1 + description,
-                      MessageBoxStyle::IconCritical);
+        d.tellUser(DownloadNotice::CancelRefused,
+                   Outcome::failure(Outcome::Kind::Failed, error,
+                                    "DownloadCancel() "_L1 + u' ' + d.interfaceText(InterfaceText::DidReturnErrorNumber)
+                                            + u' ' + QString::number(error) + ", ("_L1 + QString::number(index)
+                                            + ") \n"_L1 + record->URL + ".\n"_L1 + description));
         return self ? CancelOutcome::Skipped : CancelOutcome::CallEnds;
     }
     }
@@ -488,7 +489,8 @@ void DownloadQueue::onTimer()
         if (!self)
             return;
         if (m_mode)
-            d.showMessage(d.interfaceText(InterfaceText::OngoingDownloadsAborted), MessageBoxStyle::IconWarning);
+            d.tellUser(DownloadNotice::DownloadsAborted,
+                       Outcome::failure(Outcome::Kind::Cancelled, 0, d.interfaceText(InterfaceText::OngoingDownloadsAborted)));
         if (!self)
             return;
     }
@@ -634,7 +636,8 @@ bool DownloadQueue::readFailed(const Record &record, const ReadCompletion &repor
         if (m_mode) {
             {
                 HoldCompletions hold(*this);
-                d.showMessage(cannotFind + "!\n\n"_L1 + record->URL, MessageBoxStyle::IconWarning);
+                d.tellUser(DownloadNotice::ReadFailed,
+                           Outcome::failure(failure.kind, failure.code, cannotFind + "!\n\n"_L1 + record->URL));
             }
             if (!self)
                 return false;
@@ -647,7 +650,7 @@ bool DownloadQueue::readFailed(const Record &record, const ReadCompletion &repor
         if (m_mode) {
             {
                 HoldCompletions hold(*this);
-                d.showMessage(message, MessageBoxStyle::IconWarning);
+                d.tellUser(DownloadNotice::ReadFailed, failure);
             }
             if (!self)
                 return false;
@@ -725,8 +728,9 @@ void DownloadQueue::completionFailed(const Record &record, int error, const QStr
         if (!self)
             return;
     }
+    // The text as the DownloadComplete handlers left it.
     if (!d.translationRunning())
-        d.showMessage(message, MessageBoxStyle::IconCritical);
+        d.tellUser(DownloadNotice::CompletionFailed, Outcome::failure(record->ending.kind, error, message));
 }
 
 // ---- FileDownload ----
@@ -752,7 +756,7 @@ void DownloadQueue::fileDownload(const Record &record)
     if (failure.number == RuntimeError::PathFileAccess)
         message += u'\n' + record->SaveToFile;
     d.state().errorText = message;
-    d.showMessage(message, MessageBoxStyle::IconCritical);
+    d.tellUser(DownloadNotice::SaveFailed, Outcome::failure(Outcome::Kind::Failed, failure.number, message));
 }
 
 void DownloadQueue::fileDelivered(const Record &record)
@@ -782,12 +786,12 @@ void DownloadQueue::fileDelivered(const Record &record)
         return;
 
     if (record->ShowMsgboxResult) {
+        const Outcome delivered{Outcome::Kind::Success, 0, result};
         if (record->RunFileWhenDownloaded || record->DontSaveFile) {
-            d.showMessage(result, MessageBoxStyle::IconInformation);
+            d.tellUser(DownloadNotice::Delivered, delivered);
         } else {
-            const int answer = d.showMessage(result + "\n\n"_L1 + d.interfaceText(InterfaceText::DoYouWantToOpen),
-                                             MessageBoxStyle::IconQuestion | MessageBoxStyle::YesNo);
-            if (self && answer == MessageBoxAnswer::Yes && !record->SaveToFile.isEmpty())
+            const bool open = d.askToOpen(delivered);
+            if (self && open && !record->SaveToFile.isEmpty())
                 FileDelivery::open(record->SaveToFile);
         }
         if (!self)
