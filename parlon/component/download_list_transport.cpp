@@ -84,7 +84,7 @@ void DownloadListTransport::cancelAll()
 Outcome DownloadListTransport::download(const QString &address, const QString &file)
 {
     // The caller waits for this answer alone, through the cache the download list shares.
-    const Configuration &configuration = d.configuration;
+    const Configuration &configuration = d.state().configuration;
     QString errorText;
     const int error = NetworkAccess::downloadToFile(d.network(), address, file, configuration.idleTimeoutMs,
                                                     readLimits(configuration, true), &errorText);
@@ -115,7 +115,7 @@ RequestTransport::Ending DownloadListTransport::wait(int record)
             return Ending::Complete;
         if (now == State::Interrupted)
             return Ending::Interrupted;
-        if (!d.errorText.isEmpty())
+        if (!d.state().errorText.isEmpty())
             return Ending::ErrorText;
         d.waitForEvents();
         if (!alive)

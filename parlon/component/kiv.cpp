@@ -108,8 +108,8 @@ std::optional<QString> KivPrivate::createLanguages()
 
 std::optional<QString> KivPrivate::createEnglishInterface()
 {
-    configuration = Configuration::load();
-    pathKiv = configuration.installationFolder + "Kiv/"_L1;
+    state().configuration = Configuration::load();
+    state().pathKiv = state().configuration.installationFolder + "Kiv/"_L1;
     interfaceLanguage.useEnglish();
     buildDefaultFileFilter();
     return {};
@@ -119,18 +119,18 @@ std::optional<QString> KivPrivate::createWorkingFolder()
 {
     // The folder that holds the working folder is this installation's own and is made when
     // missing; the working folder itself is made as one directory.
-    const QString parent = configuration.installationFolder;
+    const QString parent = state().configuration.installationFolder;
     if (!QDir().mkpath(parent))
         return u"Can not create directory '%1'."_s.arg(parent);
-    if (!QFileInfo(pathKiv).isDir())
-        makeDir(pathKiv);
+    if (!QFileInfo(state().pathKiv).isDir())
+        makeDir(state().pathKiv);
     return {};
 }
 
 std::optional<QString> KivPrivate::createEnglishLanguageFile()
 {
     // Read, or written from the source when it is missing or damaged.
-    interfaceLanguage.languageFile = pathKiv + "English.kiv"_L1;
+    interfaceLanguage.languageFile = state().pathKiv + "English.kiv"_L1;
     interfaceLanguage.translate(u"en"_s, true);
     return {};
 }
@@ -159,7 +159,7 @@ void KivPrivate::destroy()
 
 int KivPrivate::showMessage(const QString &text, int style, const QString &caption, QWidget *owner, bool force)
 {
-    if (!force && silentMode)
+    if (!force && state().silentMode)
         return MessageBoxAnswer::None;
     if (!owner)
         owner = QApplication::activeWindow();
@@ -279,11 +279,11 @@ bool Kiv::translateModeGT() const { return d->translation.translateModeGT; }
 void Kiv::setTranslateModeGT(bool value) { d->translation.translateModeGT = value; }
 bool Kiv::translateModeAsync() const { return d->translation.translateModeAsync; }
 void Kiv::setTranslateModeAsync(bool value) { d->translation.translateModeAsync = value; }
-bool Kiv::silentMode() const { return d->silentMode; }
-void Kiv::setSilentMode(bool value) { d->silentMode = value; }
+bool Kiv::silentMode() const { return d->state().silentMode; }
+void Kiv::setSilentMode(bool value) { d->state().silentMode = value; }
 short Kiv::maxUri() const { return d->translation.maxUri; }
 void Kiv::setMaxUri(short value) { d->translation.maxUri = qMax<short>(value, 100); }
-QString Kiv::pathKiv() const { return d->pathKiv; }
+QString Kiv::pathKiv() const { return d->state().pathKiv; }
 QString Kiv::interfaceCode() const { return d->interfaceLanguage.interfaceCode; }
 
 int Kiv::windowHandle32()

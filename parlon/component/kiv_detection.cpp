@@ -51,25 +51,25 @@ void Kiv::TranslateURL(const QString &URL, const QVariant &ToLngPairIndexOrLangu
     if (URL.isEmpty())
         return;
     const QPointer<Kiv> alive(this);
-    d->errorText.clear();
+    d->state().errorText.clear();
     QString englishName;
     qint16 index = 0;
     const QString to = d->resolveLanguage(ToLngPairIndexOrLanguageOrCode, KivPrivate::Role::To, englishName, index);
     if (!alive)
         return;
     QString from;
-    if (d->errorText.isEmpty()) {
+    if (d->state().errorText.isEmpty()) {
         englishName.clear();
         index = 0;
         from = d->resolveLanguage(FromLngPairIndexOrLanguageOrCode, KivPrivate::Role::From, englishName, index);
         if (!alive)
             return;
     }
-    if (!d->errorText.isEmpty()) {
-        d->errorText.clear(); // ResolveLanguage has told the user
+    if (!d->state().errorText.isEmpty()) {
+        d->state().errorText.clear(); // ResolveLanguage has told the user
         return;
     }
-    d->run(Translation::pageTranslationAddress(d->configuration.pageServiceBase.toString(), to, from, URL),
+    d->run(Translation::pageTranslationAddress(d->state().configuration.pageServiceBase.toString(), to, from, URL),
            Kiv::ActivateAndDisplay, false);
 }
 

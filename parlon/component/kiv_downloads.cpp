@@ -81,14 +81,14 @@ DownloadRecord KivPrivate::downloadRecord(int index) const
 QNetworkAccessManager *KivPrivate::network()
 {
     if (!networkManager)
-        networkManager = NetworkAccess::createManager(configuration.cacheFolder + QStringLiteral("http"), q);
+        networkManager = NetworkAccess::createManager(state().configuration.cacheFolder + QStringLiteral("http"), q);
     return networkManager;
 }
 
 bool KivPrivate::downloadToFile(const QString &address, const QString &file)
 {
-    return NetworkAccess::downloadToFile(network(), address, file, configuration.idleTimeoutMs,
-                                         readLimits(configuration, true))
+    return NetworkAccess::downloadToFile(network(), address, file, state().configuration.idleTimeoutMs,
+                                         readLimits(state().configuration, true))
             == ReadError::None;
 }
 
@@ -102,7 +102,7 @@ bool KivPrivate::internetConnected()
     ConnectionProbe probe(network());
     QEventLoop loop;
     QObject::connect(&probe, &ConnectionProbe::finished, &loop, &QEventLoop::quit);
-    probe.start(configuration.providerRoot, configuration.connectTimeoutMs);
+    probe.start(state().configuration.providerRoot, state().configuration.connectTimeoutMs);
     if (!probe.isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     return probe.answered();

@@ -21,12 +21,12 @@ public:
 
     std::optional<QString> resolveTarget(const QVariant &language) override
     {
-        d.errorText.clear();
+        d.state().errorText.clear();
         QString englishName;
         qint16 index = 0;
         const QString code = d.resolveLanguage(language, KivPrivate::Role::To, englishName, index);
-        if (!d.errorText.isEmpty()) {
-            d.errorText.clear();
+        if (!d.state().errorText.isEmpty()) {
+            d.state().errorText.clear();
             return std::nullopt;
         }
         return code;

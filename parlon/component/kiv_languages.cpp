@@ -52,7 +52,7 @@ bool Kiv::LanguageIsRTL(QVariant *IndexOrLanguageOrCode)
 {
     QString englishName;
     qint16 index = 0;
-    d->errorText.clear();
+    d->state().errorText.clear();
     const QString code = d->resolveLanguage(valueOr(IndexOrLanguageOrCode),
                                             KivPrivate::Role::To, englishName, index);
     return kRightToLeftCodes.contains(code);

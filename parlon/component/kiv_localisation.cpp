@@ -80,11 +80,11 @@ QString Kiv::GetString(int Text, int Language)
     case 801: case 802: case 803: case 804:
         return StringTable::text(StringTable::FirstSample + Text - 801).value_or(QString());
     case 805:
-        return d->configuration.homePage;
+        return d->state().configuration.homePage;
     case 806:
         return english ? d->interfaceLanguage.englishTexts.value(InterfaceText::TermsOfUse) : d->interfaceText(InterfaceText::TermsOfUse);
     case 807:
-        return d->configuration.termsPage;
+        return d->state().configuration.termsPage;
     default:
         if (Text < 0 || Text >= LanguageFile::TextCount)
             return {};

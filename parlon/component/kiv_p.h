@@ -36,8 +36,7 @@ class SpeechState;
 
 // The component's own part: it owns every subsystem's state and implements the interfaces
 // through which the subsystems ask for what lies outside them.
-class KivPrivate final : public ComponentState,
-                         public DownloadHost,
+class KivPrivate final : public DownloadHost,
                          public TranslationHost,
                          public SpeechHost,
                          public InterfaceLanguageHost
@@ -96,7 +95,9 @@ public:
     bool makeDir(const QString &path) override { return files.makeDir(path); }
 
     // ---- What the subsystems ask of the component ----
-    ComponentState &state() override { return *this; }
+    // Where the component works and how it reports: the subsystems share it through state().
+    ComponentState &state() override { return sharedState; }
+    const ComponentState &state() const { return sharedState; }
     QObject *lifetime() override;
     TranslationState &translationState() override { return translation; }
     bool translationRunning() const override { return translation.isTranslating; }
@@ -283,6 +284,9 @@ public:
     // Opens one program, document or link (the Run member): never through a command
     // interpreter, failures ignored (the last system error tells what went wrong).
     void run(const QString &command, int windowStyle = Kiv::ActivateAndDisplay, bool wait = false);
+
+private:
+    ComponentState sharedState;
 };
 
 } // namespace Parlon

@@ -32,7 +32,7 @@ void KivPrivate::createSpeech()
     facilities.createVoice = [platform] { return platform->createVoice(); };
     facilities.voiceFor = [platform](const QString &code) { return platform->speechEngine().voiceFor(code); };
     facilities.media = &platform->mediaCommands();
-    facilities.fixedVoice = configuration.speechVoice;
+    facilities.fixedVoice = state().configuration.speechVoice;
     speech = std::make_unique<SpeechState>(*this, std::move(facilities));
     speech->createVoice();
 }

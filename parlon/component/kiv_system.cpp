@@ -82,10 +82,10 @@ void Kiv::Contact(QString *eMail, QString *Name, QString *Subject, QString *Body
     SystemServices::MailLink mail;
     mail.email = valueOr(eMail);
     if (mail.email.isEmpty())
-        mail.email = d->configuration.supportEmail;
+        mail.email = d->state().configuration.supportEmail;
     mail.name = valueOr(Name);
     if (mail.name.isEmpty())
-        mail.name = d->configuration.supportName;
+        mail.name = d->state().configuration.supportName;
     mail.subject = valueOr(Subject);
     if (mail.subject.isEmpty())
         mail.subject = title() + u' ' + version();

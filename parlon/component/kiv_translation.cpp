@@ -38,39 +38,39 @@ QString Kiv::Translate(const QString &sText, const QVariant &ToLngPairIndexOrLan
 {
     namespace T = InterfaceText;
     if (sText.isEmpty()) {
-        d->errorText = d->interfaceText(T::NoTextToTranslate) + u'!';
-        d->raiseTranslationDone(0, d->errorText, false);
-        d->showMessage(d->errorText, MessageBoxStyle::IconWarning);
+        d->state().errorText = d->interfaceText(T::NoTextToTranslate) + u'!';
+        d->raiseTranslationDone(0, d->state().errorText, false);
+        d->showMessage(d->state().errorText, MessageBoxStyle::IconWarning);
         return {};
     }
 
     const QPointer<Kiv> alive(this);
-    d->errorText.clear();
+    d->state().errorText.clear();
     QString result;
     QString englishName;
     qint16 index = 0;
     const QString to = d->resolveLanguage(ToLngPairIndexOrLanguageOrCode, KivPrivate::Role::To, englishName, index);
     if (!alive)
         return {};
-    if (d->errorText.isEmpty()) {
+    if (d->state().errorText.isEmpty()) {
         englishName.clear();
         index = 0;
         const QString from = d->resolveLanguage(FromLngPairIndexOrLanguageOrCode, KivPrivate::Role::From,
                                                 englishName, index);
         if (!alive)
             return {};
-        if (d->errorText.isEmpty()) {
+        if (d->state().errorText.isEmpty()) {
             bool clearCache = bClearCache && *bClearCache;
             result = d->privateTranslate(sText, to, from, clearCache);
-            if (!alive || d->errorText.isEmpty())
+            if (!alive || d->state().errorText.isEmpty())
                 return result;
             // An early exit of the job: it raised no event of its own.
-            d->raiseTranslationDone(0, d->errorText, false);
+            d->raiseTranslationDone(0, d->state().errorText, false);
             if (!alive)
                 return result;
         }
     }
-    d->errorText.clear();
+    d->state().errorText.clear();
     return result;
 }
 
@@ -115,7 +115,7 @@ bool KivPrivate::pollCancel()
         return false;
     translation.cancelRequested = false;
     bool cancel = true;
-    if (translation.cancelQuietly || silentMode) {
+    if (translation.cancelQuietly || state().silentMode) {
         translation.cancelQuietly = false;
     } else {
         cancel = showMessage(interfaceText(T::ConfirmCancel),
@@ -124,8 +124,8 @@ bool KivPrivate::pollCancel()
         if (!alive)
             return true;
     }
-    if (cancel && errorText.isEmpty())
-        errorText = interfaceText(T::InterruptedByYou);
+    if (cancel && state().errorText.isEmpty())
+        state().errorText = interfaceText(T::InterruptedByYou);
     return cancel;
 }
 
@@ -139,7 +139,7 @@ void KivPrivate::waitForEvents()
 
 void KivPrivate::killTempFiles(const QString &pattern)
 {
-    const QFileInfo wanted(pattern.isEmpty() ? pathKiv + "*.tmp"_L1 : pattern);
+    const QFileInfo wanted(pattern.isEmpty() ? state().pathKiv + "*.tmp"_L1 : pattern);
     const QDir folder = wanted.dir();
     const QStringList names = folder.entryList({wanted.fileName()}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names)
@@ -166,27 +166,27 @@ QString KivPrivate::readAnswerField(const QString &answer, int field, const QStr
         const QString to = alive ? getLanguageName(toCode, false, true, false) : QString();
         if (!alive)
             return {};
-        errorText = interfaceText(T::Sorry) + ", "_L1 + interfaceText(T::Translation).toLower() + u' '
+        state().errorText = interfaceText(T::Sorry) + ", "_L1 + interfaceText(T::Translation).toLower() + u' '
                 + interfaceText(T::From) + " '"_L1 + from + "' "_L1 + interfaceText(T::To).toLower() + " '"_L1 + to
                 + "' "_L1 + interfaceText(T::NotSupported) + u'.';
-        showMessage(errorText, MessageBoxStyle::IconWarning);
+        showMessage(state().errorText, MessageBoxStyle::IconWarning);
         break;
     }
     case MissingTranslation::SourceNotDetected:
-        errorText = interfaceText(T::Sorry) + ", "_L1 + interfaceText(T::NotReliablyDetected) + u'.';
-        showMessage(errorText, MessageBoxStyle::IconWarning);
+        state().errorText = interfaceText(T::Sorry) + ", "_L1 + interfaceText(T::NotReliablyDetected) + u'.';
+        showMessage(state().errorText, MessageBoxStyle::IconWarning);
         break;
     case MissingTranslation::SuspectedAbuse:
-        run(configuration.errorsPage, Kiv::ActivateAndDisplay, false);
+        run(state().configuration.errorsPage, Kiv::ActivateAndDisplay, false);
         if (!alive)
             return {};
-        errorText = interfaceText(T::SuspectedAbuse).toUpper() + u'!';
-        if (silentMode) {
+        state().errorText = interfaceText(T::SuspectedAbuse).toUpper() + u'!';
+        if (state().silentMode) {
             translation.cancelRequested = true; // the job ends at its next poll
-        } else if (showMessage(errorText, MessageBoxStyle::RetryCancel | MessageBoxStyle::IconWarning)
+        } else if (showMessage(state().errorText, MessageBoxStyle::RetryCancel | MessageBoxStyle::IconWarning)
                            == MessageBoxAnswer::Retry
                    && alive) {
-            errorText.clear();
+            state().errorText.clear();
             if (retry)
                 *retry = true;
             return u"4"_s;
@@ -194,9 +194,9 @@ QString KivPrivate::readAnswerField(const QString &answer, int field, const QStr
         break;
     case MissingTranslation::Other:
         // An answer that names no cause (a page, a cut answer) is one that returned nothing usable.
-        errorText = details.trimmed().isEmpty() ? interfaceText(T::NothingReturned)
+        state().errorText = details.trimmed().isEmpty() ? interfaceText(T::NothingReturned)
                                                 : interfaceText(T::Sorry) + ", "_L1 + details;
-        showMessage(errorText + "\n\n"_L1 + answer + "\n\n"_L1 + requestAddress, MessageBoxStyle::IconWarning);
+        showMessage(state().errorText + "\n\n"_L1 + answer + "\n\n"_L1 + requestAddress, MessageBoxStyle::IconWarning);
         break;
     }
     return {};

@@ -30,8 +30,8 @@ private Q_SLOTS:
     }
     void init()
     {
-        d->silentMode = true;
-        d->errorText.clear();
+        d->state().silentMode = true;
+        d->state().errorText.clear();
         d->translation.isTranslating = false;
     }
 
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QCOMPARE(d->resolveLanguage(value, role, name, resolvedIndex), code);
         QCOMPARE(name, englishName);
         QCOMPARE(int(resolvedIndex), index);
-        QCOMPARE(d->errorText, QString());
+        QCOMPARE(d->state().errorText, QString());
     }
 
     void resolveOutOfRange_data()
@@ -88,19 +88,19 @@ private Q_SLOTS:
         QString name;
         qint16 index = 0;
         QCOMPARE(d->resolveLanguage(value, Role::From, name, index), QString());
-        QCOMPARE(d->errorText, u"Invalid property index 'FromLngPairIndexOrLanguageOrCode = %1' to the function Translate."_s
+        QCOMPARE(d->state().errorText, u"Invalid property index 'FromLngPairIndexOrLanguageOrCode = %1' to the function Translate."_s
                                        .arg(value.toString().trimmed()));
         QCOMPARE(done.size(), 1);
     }
 
     void resolveDeclined()
     {
-        d->silentMode = false;
+        d->state().silentMode = false;
         Parlon::Platform::instance()->setMessageBoxAnswers({7});
         QString name;
         qint16 index = 0;
         QCOMPARE(d->resolveLanguage(u"Klingon"_s, Role::From, name, index), QString());
-        QCOMPARE(d->errorText, u"Can not detect the language code from your specified value "
+        QCOMPARE(d->state().errorText, u"Can not detect the language code from your specified value "
                                "'FromLngPairIndexOrLanguageOrCode = Klingon' to the function Translate."_s);
     }
 
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QFETCH(bool, translating);
         QFETCH(QString, result);
         QFETCH(QString, message);
-        d->silentMode = false;
+        d->state().silentMode = false;
         d->translation.isTranslating = translating;
         QSignalSpy boxes(Parlon::Platform::instance(), &Parlon::Platform::messageBoxShown);
         QCOMPARE(d->getLanguageName(value, wantCode, systemLabel, unknownLabel), result);
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QFETCH(bool, silent);
         QFETCH(int, shownStyle);
         QFETCH(QString, caption);
-        d->silentMode = silent;
+        d->state().silentMode = silent;
         QSignalSpy boxes(Parlon::Platform::instance(), &Parlon::Platform::messageBoxShown);
         const int answer = d->showMessage(u"text"_s, style, caption, nullptr, force);
         if (shownStyle < 0) {
@@ -202,7 +202,7 @@ private Q_SLOTS:
     {
         QFETCH(int, style);
         QFETCH(int, answer);
-        d->silentMode = false;
+        d->state().silentMode = false;
         QCOMPARE(d->showMessage(u"text"_s, style), answer);
     }
 

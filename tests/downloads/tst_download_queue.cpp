@@ -219,14 +219,14 @@ private Q_SLOTS:
         Component c(false);
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
-        c.d->configuration.providerRoot = rootAnswers ? server.url(u"/"_s) : QUrl(u"http://127.0.0.1:%1/"_s.arg(closed.serverPort()));
+        c.d->state().configuration.providerRoot = rootAnswers ? server.url(u"/"_s) : QUrl(u"http://127.0.0.1:%1/"_s.arg(closed.serverPort()));
         closed.close();
         c.events.clear();
         const QString url = server.url(u"/missing"_s).toString();
         const int index = c.d->downloadFile(url);
         QTRY_COMPARE(c.record(index).Status, 2);
         const QString expected = ending.contains("%1"_L1) ? ending.arg(url) : ending;
-        QCOMPARE(c.d->errorText, errorTextSet ? expected : QString());
+        QCOMPARE(c.d->state().errorText, errorTextSet ? expected : QString());
         QVERIFY(c.boxes.isEmpty());
         QVERIFY(c.events.isEmpty());
         // The record says of which kind the failure was, whatever language its text is in.
@@ -398,8 +398,8 @@ private Q_SLOTS:
         QCOMPARE(kept.readAll(), QByteArray("old content"));
         QCOMPARE(QDir(c.home.path()).entryList({u"kept.txt*"_s}, QDir::Files), QStringList{u"kept.txt"_s});
         QCOMPARE(c.record(1).Status, 1);
-        QCOMPARE(c.d->errorText, u"FileDownload(), did return error number 53, File not found"_s);
-        QCOMPARE(c.boxes.last(), qMakePair(16 + 4096, c.d->errorText));
+        QCOMPARE(c.d->state().errorText, u"FileDownload(), did return error number 53, File not found"_s);
+        QCOMPARE(c.boxes.last(), qMakePair(16 + 4096, c.d->state().errorText));
     }
 
     void answersWithoutEnd_data()
@@ -430,7 +430,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(int, error);
         Component c(false);
-        Parlon::Configuration &configuration = c.d->configuration;
+        Parlon::Configuration &configuration = c.d->state().configuration;
         configuration.providerRoot = server.url(u"/"_s);
         configuration.idleTimeoutMs = 10000;
         configuration.requestTimeoutMs = 1500;
@@ -486,8 +486,8 @@ private Q_SLOTS:
                 held.append(socket);
             deepest = qMax(deepest, QThread::currentThread()->loopLevel());
         });
-        c.d->configuration.providerRoot = QUrl(u"http://127.0.0.1:%1/"_s.arg(root.serverPort()));
-        c.d->configuration.connectTimeoutMs = 2000;
+        c.d->state().configuration.providerRoot = QUrl(u"http://127.0.0.1:%1/"_s.arg(root.serverPort()));
+        c.d->state().configuration.connectTimeoutMs = 2000;
         for (int i = 0; i < Reads; ++i)
             QVERIFY(c.d->downloadFile(u"http://h/%1.txt"_s.arg(i)) > 0);
         const int topLevel = QThread::currentThread()->loopLevel();

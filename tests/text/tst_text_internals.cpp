@@ -55,9 +55,9 @@ private Q_SLOTS:
     }
     void init()
     {
-        d->silentMode = false;
+        d->state().silentMode = false;
         d->translation.isTranslating = false;
-        d->errorText.clear();
+        d->state().errorText.clear();
     }
 
     void layout_data()
@@ -182,11 +182,11 @@ private Q_SLOTS:
         bool succeeded = false;
         QCOMPARE(d->files.backup(path, false, {}, &succeeded), path + u" [Backup 1].kiv"_s);
         QVERIFY(succeeded);
-        d->silentMode = true;
+        d->state().silentMode = true;
         const QString failure = d->files.backup(path, false, {}, &succeeded);
         QVERIFY(!succeeded);
         QCOMPARE(failure, u"Can not find the file: "_s + path);
-        QVERIFY(d->errorText.isEmpty()); // a backup reports through its result, not ErrorText
+        QVERIFY(d->state().errorText.isEmpty()); // a backup reports through its result, not ErrorText
     }
 
     void loadErrorWhileTranslating()
@@ -197,12 +197,12 @@ private Q_SLOTS:
         const QString missing = home.filePath(u"answer.tmp"_s);
         QCOMPARE(d->files.load(missing), std::nullopt);
         QVERIFY(boxes.isEmpty());
-        QVERIFY2(d->errorText.startsWith(u"Can not load file:\n"_s + missing + u"\n\nThe file could not be read.\n"_s),
-                 qPrintable(d->errorText));
+        QVERIFY2(d->state().errorText.startsWith(u"Can not load file:\n"_s + missing + u"\n\nThe file could not be read.\n"_s),
+                 qPrintable(d->state().errorText));
         d->translation.isTranslating = false;
         QVERIFY(!d->files.save(home.filePath(u"no/folder/x.txt"_s), u"x"_s));
         QCOMPARE(boxes.size(), 1);
-        QVERIFY(d->errorText.startsWith(u"Can not save file:\n"_s));
+        QVERIFY(d->state().errorText.startsWith(u"Can not save file:\n"_s));
     }
 
 private:

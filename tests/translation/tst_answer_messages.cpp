@@ -49,8 +49,8 @@ private Q_SLOTS:
 
     void init()
     {
-        d->errorText.clear();
-        d->silentMode = false;
+        d->state().errorText.clear();
+        d->state().silentMode = false;
         d->translation.cancelRequested = false;
     }
 
@@ -59,7 +59,7 @@ private Q_SLOTS:
         bool retry = true;
         QCOMPARE(read(u"{\"responseData\": {\"translatedText\":\"Hej\"}}"_s, &retry), u"Hej"_s);
         QVERIFY(!retry);
-        QVERIFY(d->errorText.isEmpty());
+        QVERIFY(d->state().errorText.isEmpty());
     }
 
     void causes_data()
@@ -87,7 +87,7 @@ private Q_SLOTS:
         const QString answer = failed(details);
         QCOMPARE(read(answer, &retry, u"http://h/q?x"_s), QString());
         QVERIFY(!retry);
-        QCOMPARE(d->errorText, error);
+        QCOMPARE(d->state().errorText, error);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().at(0).toInt(), 48 + 4096);
         QCOMPARE(boxes.first().at(1).toString(),
@@ -110,9 +110,9 @@ private Q_SLOTS:
         bool retry = true;
         QCOMPARE(read(answer, &retry, u"http://h/q?x"_s), QString());
         QVERIFY(!retry);
-        QCOMPARE(d->errorText, u"Nothing returned from translation."_s);
+        QCOMPARE(d->state().errorText, u"Nothing returned from translation."_s);
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes.first().at(1).toString(), d->errorText + u"\n\n"_s + answer + u"\n\nhttp://h/q?x"_s);
+        QCOMPARE(boxes.first().at(1).toString(), d->state().errorText + u"\n\n"_s + answer + u"\n\nhttp://h/q?x"_s);
     }
 
     void abuse_data()
@@ -128,14 +128,14 @@ private Q_SLOTS:
     {
         QFETCH(bool, silent);
         QFETCH(int, answer);
-        d->silentMode = silent;
+        d->state().silentMode = silent;
         Parlon::Platform::instance()->setMessageBoxAnswers({answer});
         QSignalSpy boxes(Parlon::Platform::instance(), &Parlon::Platform::messageBoxShown);
         QSignalSpy opened(Parlon::Platform::instance(), &Parlon::Platform::shellOpened);
         bool retry = false;
         const QString result = read(failed(u"Suspected Terms of Service Abuse. Please see http://h/errors"_s), &retry);
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened.first().at(0).toString(), d->configuration.errorsPage);
+        QCOMPARE(opened.first().at(0).toString(), d->state().configuration.errorsPage);
         QCOMPARE(boxes.size(), silent ? 0 : 1);
         if (!silent) {
             QCOMPARE(boxes.first().at(0).toInt(), 53 + 4096);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         }
         QCOMPARE(retry, answer == 4);
         QCOMPARE(result, answer == 4 ? u"4"_s : QString());
-        QCOMPARE(d->errorText, answer == 4 ? QString() : u"SUSPECTED TERMS OF SERVICE ABUSE!"_s);
+        QCOMPARE(d->state().errorText, answer == 4 ? QString() : u"SUSPECTED TERMS OF SERVICE ABUSE!"_s);
         QCOMPARE(d->translation.cancelRequested, silent);
     }
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QFETCH(bool, silent);
         QFETCH(int, answer);
         QFETCH(bool, cancelled);
-        d->silentMode = silent;
+        d->state().silentMode = silent;
         Parlon::Platform::instance()->setMessageBoxAnswers({answer});
         QSignalSpy boxes(Parlon::Platform::instance(), &Parlon::Platform::messageBoxShown);
         QVERIFY(!d->pollCancel());
@@ -176,14 +176,14 @@ private Q_SLOTS:
         QCOMPARE(boxes.size(), quietly || silent ? 0 : 1);
         if (!boxes.isEmpty())
             QCOMPARE(boxes.first().at(0).toInt(), 276 + 4096);
-        QCOMPARE(d->errorText, cancelled ? u"Interrupted by you!"_s : QString());
+        QCOMPARE(d->state().errorText, cancelled ? u"Interrupted by you!"_s : QString());
         QVERIFY(!d->translation.cancelRequested && !d->translation.cancelQuietly);
         QVERIFY(!d->pollCancel()); // the request was used up
     }
 
     void killTempFiles()
     {
-        const QString folder = d->pathKiv;
+        const QString folder = d->state().pathKiv;
         for (const QString &name : {u"~html0.tmp"_s, u"3.tmp"_s, u"keep.kiv"_s, u"keep.tmpx"_s}) {
             QFile file(folder + name);
             QVERIFY(file.open(QIODevice::WriteOnly));
