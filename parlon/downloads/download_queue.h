@@ -26,11 +26,11 @@ ReadLimits readLimits(const Configuration &configuration, bool serviceRequest);
 
 // The download list of one component: its records, counters and the timer work that
 // finishes cancels and resets, over an AsyncReader; its DownloadReporter tells the host
-// how the work goes. It serves two masters: in
-// download-manager mode (DownloadMode true) it reports, raises the download events, saves
-// files and shows messages; in transport mode (false) a finished read only marks its record
-// complete, and the translation engine takes the answer from the record's
-// AsyncReadTempFile.
+// how the work goes, and its FileDelivery saves finished downloads. It serves two masters:
+// in download-manager mode (DownloadMode true) it reports, raises the download events, saves
+// files and has its owner tell the user (DownloadHost::tellUser); in transport mode (false)
+// a finished read only marks its record complete, and the translation engine takes the
+// answer from the record's AsyncReadTempFile.
 //
 // Re-entrancy: message boxes, event handlers and the waits let other reports and host code
 // run inside every routine here. Records are shared, so a record handed to a handler stays
