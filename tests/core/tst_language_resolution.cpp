@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The component's internal routines for language arguments and messages, called directly.
 
-#include "component/kiv.h"
-#include "component/kiv_p.h"
+#include "private_component.h"
+
 #include "platform/platform.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -23,10 +22,8 @@ class LanguageResolutionTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("PARLON_HOME", home.path().toLocal8Bit());
-        Parlon::Platform::instance()->setScripted(true);
-        kiv = std::make_unique<Kiv>();
-        d = KivPrivate::get(kiv.get());
+        component = std::make_unique<PrivateComponent>();
+        d = component->d;
     }
     void init()
     {
@@ -84,7 +81,7 @@ private Q_SLOTS:
     void resolveOutOfRange()
     {
         QFETCH(QVariant, value);
-        QSignalSpy done(kiv.get(), &Kiv::TranslationDone);
+        QSignalSpy done(component->kiv.get(), &Kiv::TranslationDone);
         QString name;
         qint16 index = 0;
         QCOMPARE(d->resolveLanguage(value, Role::From, name, index), QString());
@@ -230,11 +227,10 @@ private Q_SLOTS:
         QCOMPARE(catalogue.englishIndex(), 25);
     }
 
-    void cleanupTestCase() { kiv.reset(); }
+    void cleanupTestCase() { component.reset(); }
 
 private:
-    QTemporaryDir home;
-    std::unique_ptr<Kiv> kiv;
+    std::unique_ptr<PrivateComponent> component;
     KivPrivate *d = nullptr;
 };
 

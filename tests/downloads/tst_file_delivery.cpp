@@ -3,11 +3,10 @@
 // read's file hold after a placement that succeeds, and after one that fails at each step.
 // The downloads' own tests cover naming, folders and what the host is told.
 
-#include "component/kiv.h"
-#include "component/kiv_p.h"
+#include "private_component.h"
+
 #include "downloads/download_texts.h"
 #include "downloads/file_delivery.h"
-#include "platform/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,12 +51,9 @@ class FileDeliveryTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("PARLON_HOME", home.path().toLocal8Bit());
-        Parlon::Platform::instance()->setScripted(true);
-        kiv = std::make_unique<Parlon::Kiv>();
-        Parlon::KivPrivate *d = Parlon::KivPrivate::get(kiv.get());
-        d->state().silentMode = true;
-        delivery = std::make_unique<FileDelivery>(*d, nullptr);
+        component = std::make_unique<PrivateComponent>();
+        component->d->state().silentMode = true;
+        delivery = std::make_unique<FileDelivery>(*component->d, nullptr);
     }
     void init()
     {
@@ -180,12 +176,11 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         delivery.reset();
-        kiv.reset();
+        component.reset();
     }
 
 private:
-    QTemporaryDir home;
-    std::unique_ptr<Parlon::Kiv> kiv;
+    std::unique_ptr<PrivateComponent> component;
     std::unique_ptr<FileDelivery> delivery;
     std::unique_ptr<QTemporaryDir> work;
 };

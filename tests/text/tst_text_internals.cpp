@@ -3,8 +3,8 @@
 // picture surface, the block table from a damaged resource, and the file routines other
 // subsystems call (their results, ErrorText, and messages while a translation runs).
 
-#include "component/kiv.h"
-#include "component/kiv_p.h"
+#include "private_component.h"
+
 #include "platform/platform.h"
 #include "text/picture_surface.h"
 #include "text/text_printer.h"
@@ -48,10 +48,8 @@ class TextInternalsTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("PARLON_HOME", home.path().toLocal8Bit());
-        Parlon::Platform::instance()->setScripted(true);
-        kiv = std::make_unique<Parlon::Kiv>();
-        d = KivPrivate::get(kiv.get());
+        component = std::make_unique<PrivateComponent>();
+        d = component->d;
     }
     void init()
     {
@@ -159,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(d->buildUnicodeBlockTable(u"0;Basic Latin"_s).has_value());
         // The real one is whole.
         QCOMPARE(d->buildUnicodeBlockTable(), std::nullopt);
-        QCOMPARE(kiv->UTF8TableName(149), u"Specials"_s);
+        QCOMPARE(component->kiv->UTF8TableName(149), u"Specials"_s);
     }
 
     void conversionsForOtherSubsystems()
@@ -194,20 +192,19 @@ private Q_SLOTS:
         // While a translation runs, a failed load is not shown, yet ErrorText tells why.
         QSignalSpy boxes(Parlon::Platform::instance(), &Parlon::Platform::messageBoxShown);
         d->translation.isTranslating = true;
-        const QString missing = home.filePath(u"answer.tmp"_s);
+        const QString missing = component->home.filePath(u"answer.tmp"_s);
         QCOMPARE(d->files.load(missing), std::nullopt);
         QVERIFY(boxes.isEmpty());
         QVERIFY2(d->state().errorText.startsWith(u"Can not load file:\n"_s + missing + u"\n\nThe file could not be read.\n"_s),
                  qPrintable(d->state().errorText));
         d->translation.isTranslating = false;
-        QVERIFY(!d->files.save(home.filePath(u"no/folder/x.txt"_s), u"x"_s));
+        QVERIFY(!d->files.save(component->home.filePath(u"no/folder/x.txt"_s), u"x"_s));
         QCOMPARE(boxes.size(), 1);
         QVERIFY(d->state().errorText.startsWith(u"Can not save file:\n"_s));
     }
 
 private:
-    QTemporaryDir home;
-    std::unique_ptr<Parlon::Kiv> kiv;
+    std::unique_ptr<PrivateComponent> component;
     KivPrivate *d = nullptr;
 };
 
