@@ -56,6 +56,19 @@ FolderUse folderUse(const QString &folder)
     return held ? FolderUse::Running : FolderUse::Idle;
 }
 constexpr qint64 ReplyBufferBytes = 1024 * 1024;
+// The reads of one host sent at once, as many as the network access opens connections to a
+// host; the others wait their turn with their clocks stopped.
+constexpr int ReadsPerHost = 6;
+
+// The connections a read takes its turn for: none for a local file or a read from the cache.
+QString connectionKey(const QUrl &address, int options)
+{
+    if (address.isLocalFile() || (options & ReadOption::Offline))
+        return {};
+    const QString scheme = address.scheme().toLower();
+    return scheme + u':' + address.host().toLower() + u':'
+            + QString::number(address.port(scheme == "https"_L1 ? 443 : 80));
+}
 
 // Failures after which a cached copy may stand in for the network.
 bool isNetworkFailure(int error)
@@ -119,6 +132,9 @@ struct NetworkAsyncReader::Read
     bool dataReportPending = false;
     bool finished = false;
     bool triedCache = false;
+    // Holds one of the host's turns: sent, and neither ended nor cancelled yet.
+    bool sent = false;
+    QString connection; // see connectionKey()
     ReadCompletion completion;
 };
 
@@ -212,9 +228,9 @@ ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int
     m_folders.insert(number, read->folder);
     foldersInUse().insert(read->folder);
 
+    read->connection = connectionKey(address, options);
     Read &r = *read;
     m_reads.emplace(number, std::move(read));
-    startLimitTimers(r);
 
     if (!address.isLocalFile()) {
         const QString host = address.host();
@@ -229,9 +245,52 @@ ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int
             });
         }
     }
-    send(r, (options & ReadOption::Offline) != 0);
+    // A read's time limits count from when it is sent, not from when it was asked for: one
+    // waiting behind the host's other reads is not taken for a lost connection.
+    QList<quint64> &waiting = m_waiting[r.connection];
+    if (r.connection.isEmpty() || m_sentPerHost.value(r.connection) < ReadsPerHost)
+        issue(r);
+    else
+        waiting.append(number);
     result.read = number;
     return result;
+}
+
+void NetworkAsyncReader::issue(Read &read)
+{
+    read.sent = true;
+    if (!read.connection.isEmpty())
+        ++m_sentPerHost[read.connection];
+    startLimitTimers(read);
+    send(read, (read.options & ReadOption::Offline) != 0);
+}
+
+void NetworkAsyncReader::release(Read &read)
+{
+    if (!read.sent)
+        return;
+    read.sent = false;
+    if (read.connection.isEmpty())
+        return;
+    int &sent = m_sentPerHost[read.connection];
+    sent = qMax(0, sent - 1);
+    if (m_waiting.value(read.connection).isEmpty())
+        return;
+    // The next reads go out from the event loop, after the ending of this one is delivered:
+    // a connection test that its failure asks for is then sent before them, instead of
+    // waiting behind them for one of the host's connections.
+    QMetaObject::invokeMethod(this, [this, connection = read.connection] { issueWaiting(connection); },
+                              Qt::QueuedConnection);
+}
+
+void NetworkAsyncReader::issueWaiting(const QString &connection)
+{
+    QList<quint64> &waiting = m_waiting[connection];
+    while (m_sentPerHost.value(connection) < ReadsPerHost && !waiting.isEmpty()) {
+        Read *next = find(waiting.takeFirst());
+        if (next && !next->finished && !next->sent)
+            issue(*next);
+    }
 }
 
 void NetworkAsyncReader::send(Read &read, bool fromCacheOnly)
@@ -438,6 +497,7 @@ void NetworkAsyncReader::succeed(Read &read)
     read.file->close();
     detachReply(read);
     read.finished = true;
+    release(read);
     read.idle.stop();
     read.total.stop();
     read.lowSpeed.stop();
@@ -468,6 +528,7 @@ void NetworkAsyncReader::fail(Read &read, int error, const QString &text)
     }
     read.finished = true;
     read.total.stop();
+    release(read);
     removeFolder(read.number);
     read.completion.status = 0;
     read.completion.error = error;
@@ -555,6 +616,7 @@ int NetworkAsyncReader::cancel(quint64 number)
     Read &read = *it->second;
     detachReply(read);
     read.file.reset();
+    release(read); // a read still waiting is passed over when its turn comes
     removeFolder(number); // what a stopped read left is of no use
     m_reads.erase(it);
     return ReadError::None;

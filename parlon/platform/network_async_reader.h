@@ -60,6 +60,11 @@ private:
     struct Read;
 
     Read *find(quint64 read) const;
+    // The read sent now, its time limits running from here.
+    void issue(Read &read);
+    // A sent read that ended gives its turn to the next one waiting for the host.
+    void release(Read &read);
+    void issueWaiting(const QString &connection);
     void send(Read &read, bool fromCacheOnly);
     void onMetaData(quint64 read);
     void onReadyRead(quint64 read);
@@ -86,6 +91,8 @@ private:
     std::map<quint64, std::unique_ptr<Read>> m_reads; // running, or completion not delivered
     QHash<quint64, QString> m_folders;                 // every read's folder until discarded
     quint64 m_lastRead = 0;
+    QHash<QString, int> m_sentPerHost;          // by connection key: reads sent, not ended
+    QHash<QString, QList<quint64>> m_waiting;   // by connection key: reads waiting their turn
     QList<QPointer<QNetworkReply>> m_retired; // detached, deleted from the next timer event
     std::map<quint64, std::unique_ptr<ReadFolderLock>> m_locks; // held until the folder is discarded
     qint64 m_folderBytes = 0; // the data folder's size at the last trim, plus what was read since
