@@ -49,6 +49,7 @@ ReadLimits readLimits(const Configuration &configuration, bool serviceRequest)
     if (serviceRequest) {
         limits.totalTimeoutMs = configuration.requestTimeoutMs;
         limits.maxBytes = configuration.maxAnswerBytes;
+        limits.serviceAnswer = true;
     } else {
         limits.lowSpeedBytes = configuration.lowSpeedBytes;
         limits.lowSpeedSeconds = configuration.lowSpeedSeconds;

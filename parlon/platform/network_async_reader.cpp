@@ -160,6 +160,10 @@ NetworkAsyncReader::~NetworkAsyncReader()
         foldersInUse().remove(folder);
         QDir(folder).removeRecursively();
     }
+    if (!m_answerFolder.isEmpty()) {
+        foldersInUse().remove(m_answerFolder);
+        QDir(m_answerFolder).removeRecursively();
+    }
 }
 
 QString NetworkAsyncReader::localFileName(const QUrl &address)
@@ -204,29 +208,39 @@ ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int
         result.errorText = u"Can not create the folder '%1'."_s.arg(m_settings.dataFolder);
         return result;
     }
-    QTemporaryDir folder(m_settings.dataFolder + "/read-XXXXXX"_L1);
-    if (!folder.isValid()) {
-        result.error = ReadError::Failed;
-        result.errorText = folder.errorString();
-        return result;
-    }
-    folder.setAutoRemove(false);
-
     auto read = std::make_unique<Read>();
-    read->number = ++m_lastRead;
+    read->number = m_lastRead + 1;
+    if (limits.serviceAnswer) {
+        // A service's short answer: a file in the reader's one folder for answers, instead of
+        // a folder and a lock of its own; its name only has to be unique.
+        const QString folder = answerFolder(result);
+        if (folder.isEmpty())
+            return result;
+        read->localFile = folder + u'/' + QString::number(read->number) + u'-' + localFileName(address);
+        m_answerFiles.insert(read->number, read->localFile);
+    } else {
+        QTemporaryDir folder(m_settings.dataFolder + "/read-XXXXXX"_L1);
+        if (!folder.isValid()) {
+            result.error = ReadError::Failed;
+            result.errorText = folder.errorString();
+            return result;
+        }
+        folder.setAutoRemove(false);
+        read->folder = QDir::cleanPath(QFileInfo(folder.path()).absoluteFilePath());
+        m_locks.insert_or_assign(read->number, std::make_unique<ReadFolderLock>(read->folder));
+        read->localFile = read->folder + u'/' + localFileName(address);
+        m_folders.insert(read->number, read->folder);
+        foldersInUse().insert(read->folder);
+    }
+    m_lastRead = read->number;
     read->key = key;
     read->address = address;
     read->options = options;
     read->limits = limits;
-    read->folder = QDir::cleanPath(QFileInfo(folder.path()).absoluteFilePath());
-    m_locks.insert_or_assign(read->number, std::make_unique<ReadFolderLock>(read->folder));
-    read->localFile = read->folder + u'/' + localFileName(address);
     read->idle.setSingleShot(true);
     read->idle.setInterval(m_settings.idleTimeoutMs);
     const quint64 number = read->number;
     connect(&read->idle, &QTimer::timeout, this, [this, number] { onIdle(number); });
-    m_folders.insert(number, read->folder);
-    foldersInUse().insert(read->folder);
 
     read->connection = connectionKey(address, options);
     Read &r = *read;
@@ -256,6 +270,27 @@ ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int
     return result;
 }
 
+QString NetworkAsyncReader::answerFolder(ReadStart &failure)
+{
+    if (!m_answerFolder.isEmpty() && QFileInfo(m_answerFolder).isDir())
+        return m_answerFolder;
+    // Named and locked as a read's folder is, so that other processes' trims spare it while
+    // this reader lives and take it once its process is gone.
+    QTemporaryDir folder(m_settings.dataFolder + "/read-XXXXXX"_L1);
+    if (!folder.isValid()) {
+        failure.error = ReadError::Failed;
+        failure.errorText = folder.errorString();
+        return {};
+    }
+    folder.setAutoRemove(false);
+    if (!m_answerFolder.isEmpty())
+        foldersInUse().remove(m_answerFolder);
+    m_answerFolder = QDir::cleanPath(QFileInfo(folder.path()).absoluteFilePath());
+    m_answerFolderLock = std::make_unique<ReadFolderLock>(m_answerFolder);
+    foldersInUse().insert(m_answerFolder);
+    return m_answerFolder;
+}
+
 void NetworkAsyncReader::issue(Read &read)
 {
     read.sent = true;
@@ -274,13 +309,7 @@ void NetworkAsyncReader::release(Read &read)
         return;
     int &sent = m_sentPerHost[read.connection];
     sent = qMax(0, sent - 1);
-    if (m_waiting.value(read.connection).isEmpty())
-        return;
-    // The next reads go out from the event loop, after the ending of this one is delivered:
-    // a connection test that its failure asks for is then sent before them, instead of
-    // waiting behind them for one of the host's connections.
-    QMetaObject::invokeMethod(this, [this, connection = read.connection] { issueWaiting(connection); },
-                              Qt::QueuedConnection);
+    issueWaiting(read.connection);
 }
 
 void NetworkAsyncReader::issueWaiting(const QString &connection)
@@ -299,6 +328,9 @@ void NetworkAsyncReader::send(Read &read, bool fromCacheOnly)
     // The data arrives as the server holds it, so that sizes and files are what was asked for.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A read that may come from the cache is left to the manager's cache handling.
+    if (read.limits.serviceAnswer && !fromCacheOnly && !(read.options & ReadOption::GetFromCacheIfNetFail))
+        request.setAttribute(NetworkAccess::ServiceAnswerAttribute, true);
     if (fromCacheOnly) {
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysCache);
     } else if (read.options & ReadOption::GetNewestVersion) {
@@ -630,6 +662,10 @@ void NetworkAsyncReader::discard(quint64 number)
 
 void NetworkAsyncReader::removeFolder(quint64 number)
 {
+    if (const QString answer = m_answerFiles.take(number); !answer.isEmpty()) {
+        QFile::remove(answer);
+        return;
+    }
     const QString folder = m_folders.take(number);
     m_locks.erase(number);
     if (!folder.isEmpty()) {
