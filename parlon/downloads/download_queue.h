@@ -6,6 +6,7 @@
 #include "core/configuration.h"
 #include "platform/async_reader.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -171,6 +172,7 @@ private:
     std::unique_ptr<AsyncReader> m_reader;
     DownloadReporter *m_reporter; // a child of the list
     QList<Record> m_list;
+    QHash<quint64, int> m_indexOfRead; // the record of each read started since the list was made
     short m_max = 100;
     bool m_mode = false;
     bool m_cancelPending = false;
