@@ -206,11 +206,6 @@ ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int
 
     if (m_folderBytes > m_trimAbove)
         trimDataFolder();
-    if (!QDir().mkpath(m_settings.dataFolder)) {
-        result.error = ReadError::Failed;
-        result.errorText = u"Can not create the folder '%1'."_s.arg(m_settings.dataFolder);
-        return result;
-    }
     auto read = std::make_unique<Read>();
     read->number = m_lastRead + 1;
     if (limits.serviceAnswer) {
@@ -222,6 +217,8 @@ ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int
         read->localFile = folder + u'/' + QString::number(read->number) + u'-' + localFileName(address);
         m_answerFiles.insert(read->number, read->localFile);
     } else {
+        if (!makeDataFolder(result))
+            return result;
         QTemporaryDir folder(m_settings.dataFolder + "/read-XXXXXX"_L1);
         if (!folder.isValid()) {
             result.error = ReadError::Failed;
@@ -274,10 +271,21 @@ ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int
     return result;
 }
 
+bool NetworkAsyncReader::makeDataFolder(ReadStart &failure)
+{
+    if (QDir().mkpath(m_settings.dataFolder))
+        return true;
+    failure.error = ReadError::Failed;
+    failure.errorText = u"Can not create the folder '%1'."_s.arg(m_settings.dataFolder);
+    return false;
+}
+
 QString NetworkAsyncReader::answerFolder(ReadStart &failure)
 {
     if (!m_answerFolder.isEmpty() && QFileInfo(m_answerFolder).isDir())
         return m_answerFolder;
+    if (!makeDataFolder(failure))
+        return {};
     // Named and locked as a read's folder is, so that other processes' trims spare it while
     // this reader lives and take it once its process is gone.
     QTemporaryDir folder(m_settings.dataFolder + "/read-XXXXXX"_L1);

@@ -89,6 +89,8 @@ private:
     void removeFolder(quint64 read);
     // The folder of service answers (see ReadLimits::serviceAnswer), made on first use.
     QString answerFolder(ReadStart &failure);
+    // The data folder made when it is missing; false (failure filled in) when it can not be.
+    bool makeDataFolder(ReadStart &failure);
 
     QPointer<QNetworkAccessManager> m_manager;
     Settings m_settings;
