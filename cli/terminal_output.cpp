@@ -29,7 +29,19 @@ bool out(const QString &text)
 {
     if (outputErrno != 0)
         return false;
-    return writeBytes(stdout, text.toUtf8());
+    // A long text goes out in slices: its UTF-8 form whole would take up to three bytes per
+    // character at once. A slice never ends between the two halves of a surrogate pair.
+    constexpr qsizetype Slice = 256 * 1024;
+    const QStringView all(text);
+    for (qsizetype from = 0; from < all.size();) {
+        qsizetype length = qMin(Slice, all.size() - from);
+        if (from + length < all.size() && all.at(from + length - 1).isHighSurrogate())
+            --length;
+        if (!writeBytes(stdout, all.sliced(from, length).toUtf8()))
+            return false;
+        from += length;
+    }
+    return true;
 }
 
 void err(const QString &text)

@@ -127,6 +127,8 @@ int runTranslate(CommandContext &context)
         return HostSession::MemberFailed;
 
     const LineEnds source = rowsOf(input);
+    const bool hadText = !input.isEmpty();
+    input = QString(); // the rows hold the text from here on
     const bool progress = context.parser.isSet(progressOption) || ::isatty(STDERR_FILENO);
     JobWatcher watcher(component, progress, source.rows);
     QVariantList args{source.rows.join(u"\r\n"_s),
@@ -134,13 +136,14 @@ int runTranslate(CommandContext &context)
     if (context.parser.isSet(fromOption))
         args << LanguageArguments::forComponent(component, context.parser.value(fromOption));
     const LateBinding::CallResult result = LateBinding::call(component, "Translate", args);
+    args.clear(); // the text as sent is not needed any more
     TerminalOutput::clearStatus();
     if (!result.ok()) {
         TerminalOutput::err("parlon: "_L1 + result.error + u'\n');
         return HostSession::MemberFailed;
     }
     const QString translation = result.value.toString();
-    if (watcher.failed() || (translation.isEmpty() && !input.isEmpty())) {
+    if (watcher.failed() || (translation.isEmpty() && hadText)) {
         const QString why = watcher.failed() ? watcher.info() : u"nothing was translated"_s;
         return failed(why, LocalServiceLauncher::Service::Translate);
     }
@@ -221,14 +224,23 @@ LineEnds rowsOf(const QString &text)
 
 QString restore(const QString &result, const LineEnds &source)
 {
-    QStringList rows = result.split("\r\n"_L1);
-    if (rows.size() == source.rows.size()) {
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (source.rows.at(i).isEmpty() && rows.at(i) == u" ")
-                rows[i].clear();
-        }
+    // One pass over the result into one text: a long translation is not cut into rows again.
+    const bool sameRows = result.count("\r\n"_L1) + 1 == source.rows.size();
+    const QLatin1StringView lineEnd = source.crLf ? "\r\n"_L1 : "\n"_L1;
+    QString restored;
+    restored.reserve(result.size());
+    qsizetype from = 0;
+    for (qsizetype row = 0;; ++row) {
+        const qsizetype end = result.indexOf("\r\n"_L1, from);
+        const QStringView text = QStringView(result).sliced(from, (end < 0 ? result.size() : end) - from);
+        if (!(sameRows && text == u" " && source.rows.at(row).isEmpty()))
+            restored += text;
+        if (end < 0)
+            break;
+        restored += lineEnd;
+        from = end + 2;
     }
-    return rows.join(source.crLf ? "\r\n"_L1 : "\n"_L1);
+    return restored;
 }
 
 ProgressLine::ProgressLine(const QStringList &rows)

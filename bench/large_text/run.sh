@@ -3,8 +3,9 @@
 # `parlon translate` of a large English text against `parlon-service --engine echo`, in both
 # transports, side by side with a plain client (curl, six connections at once, as the
 # component's network layer uses) fetching requests of the same size and number from the same
-# service. Prints, per round, seconds, MB/s of input and peak memory, then the medians and the
-# ratios to the plain client.
+# service. Prints, per round, seconds, MB/s of input and peak memory, then the medians, the
+# ratios to the plain client and, per transport, one line with its rate against the plain
+# client's and its peak against the memory limit.
 #
 #   bench/large_text/run.sh BUILD_DIR [MEGABYTES] [ROUNDS]
 #
@@ -89,4 +90,11 @@ for label, (seconds, kb) in median.items():
     print("%-6s %9.2f %8.2f %12.1f %10.2f" % (label, seconds, size / 1e6 / seconds, kb / 1024,
                                            seconds / median["curl"][0]))
 print("targets: >= 5 MB/s, peak <= %.0f MB" % limit_mb)
+curl_rate = size / 1e6 / median["curl"][0]
+for label in ("async", "sync"):
+    if label in median:
+        seconds, kb = median[label]
+        rate = size / 1e6 / seconds
+        print("%s: %.2f MB/s = %.2f x curl's rate (%.2f MB/s); peak %.0f MB = %.2f x the limit"
+              % (label, rate, rate / curl_rate, curl_rate, kb / 1024, kb / 1024 / limit_mb))
 PY

@@ -49,6 +49,7 @@ ReadLimits readLimits(const Configuration &configuration, bool serviceRequest)
     if (serviceRequest) {
         limits.totalTimeoutMs = configuration.requestTimeoutMs;
         limits.maxBytes = configuration.maxAnswerBytes;
+        limits.serviceAnswer = true;
     } else {
         limits.lowSpeedBytes = configuration.lowSpeedBytes;
         limits.lowSpeedSeconds = configuration.lowSpeedSeconds;
@@ -109,8 +110,9 @@ DownloadRecord DownloadQueue::record(int index) const
 
 int DownloadQueue::status(int index) const
 {
-    const Record found = index >= 0 && index < m_list.size() ? m_list.at(index) : Record();
-    return found ? found->Status : int(DownloadStatus::Empty);
+    if (index < 0 || index >= m_list.size() || !m_list.at(index))
+        return int(DownloadStatus::Empty);
+    return m_list.at(index)->Status;
 }
 
 QVariant DownloadQueue::findDownload(const QString &text, bool byUrl) const
@@ -131,6 +133,12 @@ DownloadQueue::Record DownloadQueue::recordOfRead(quint64 read, int *index) cons
 {
     if (read == 0)
         return {};
+    // Found by the index of reads first: a job of thousands of requests asks for every report.
+    if (const int i = m_indexOfRead.value(read); i >= 1 && i <= upperBound() && m_list.at(i)->read == read) {
+        if (index)
+            *index = i;
+        return m_list.at(i);
+    }
     for (int i = qMin(countAll, upperBound()); i >= 1; --i) {
         if (m_list.at(i)->read == read) {
             if (index)
@@ -147,6 +155,7 @@ bool DownloadQueue::recreateList(int upperBound)
         return false;
     discardReads();
     m_failedReads = 0;
+    m_indexOfRead.clear();
     m_list.clear();
     m_list.reserve(upperBound + 1);
     for (int i = 0; i <= upperBound; ++i)
@@ -235,6 +244,7 @@ int DownloadQueue::downloadFile(const QString &url, const QString &saveToPath, i
         return 0;
     }
     record->read = started.read;
+    m_indexOfRead.insert(started.read, n);
 
     if (asyncMode & ReadOption::Synchronous) {
         // The caller gets its answer when the read has ended; user input waits meanwhile,

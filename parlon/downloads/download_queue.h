@@ -7,6 +7,7 @@
 #include "core/configuration.h"
 #include "platform/async_reader.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -161,6 +162,7 @@ private:
     DownloadReporter *m_reporter; // a child of the list
     FileDelivery *m_delivery;     // a child of the list
     QList<Record> m_list;
+    QHash<quint64, int> m_indexOfRead; // the record of each read started since the list was made
     short m_max = 100;
     bool m_mode = false;
     bool m_cancelPending = false;

@@ -68,6 +68,8 @@ struct ReadLimits
     // Fewer than lowSpeedBytes arriving within any lowSpeedSeconds ends the read.
     int lowSpeedBytes = 0;
     int lowSpeedSeconds = 0;
+    // A short answer of a service (see NetworkAccess::ServiceAnswerAttribute), not a file.
+    bool serviceAnswer = false;
 };
 
 struct ReadStart

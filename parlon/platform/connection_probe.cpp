@@ -2,6 +2,7 @@
 #include "connection_probe.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 
 using namespace Qt::StringLiterals;
@@ -41,7 +42,12 @@ void ConnectionProbe::start(const QUrl &address, int timeoutMs)
     // A HEAD request: the answer ends with its headers, so the test never has to stop a reply
     // that is still delivering (stopping one whose failure is already on its way reports that
     // reply's error twice).
-    QNetworkReply *reply = m_manager->head(request);
+    // Over connections of its own: those of the component's network access may all be held
+    // by reads that the host is slow to answer, and a test queued behind them would take a
+    // slow host for a lost one.
+    m_connections = new QNetworkAccessManager(this);
+    m_connections->setProxy(m_manager->proxy());
+    QNetworkReply *reply = m_connections->head(request);
     m_reply = reply;
     // The host taking the request counts, and so does any answer, a failure page included: a
     // service that is reachable but slow to answer is not a lost connection.

@@ -13,7 +13,8 @@ namespace Parlon {
 
 // Tells whether an address answers: a fresh HEAD request (not from the cache, not stored in
 // it) that counts as answered once the host has taken the request, or when the server sends
-// any answer, whatever its status. It ends with one finished() signal, at the latest when the
+// any answer, whatever its status. The request goes over connections of the probe's own,
+// so that it never waits behind the manager's other requests. It ends with one finished() signal, at the latest when the
 // time-out runs out.
 class ConnectionProbe : public QObject
 {
@@ -35,6 +36,7 @@ private:
     void finish(bool answered, const QString &errorText);
 
     QPointer<QNetworkAccessManager> m_manager;
+    QNetworkAccessManager *m_connections = nullptr; // the test's own, a child of the probe
     QPointer<QNetworkReply> m_reply;
     QTimer m_timeout;
     bool m_started = false;

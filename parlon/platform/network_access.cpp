@@ -37,7 +37,10 @@ protected:
                                  QIODevice *outgoingData) override
     {
         const QByteArray fragment = request.url().fragment(QUrl::FullyEncoded).toLatin1();
-        if (!fragment.startsWith(RawTargetMark))
+        const bool rawTarget = fragment.startsWith(RawTargetMark);
+        if (!rawTarget && isServiceAnswer(operation, request))
+            return new RawHttpReply(operation, request, requestTarget(request.url()), this, &m_connections);
+        if (!rawTarget)
             return QNetworkAccessManager::createRequest(operation, request, outgoingData);
         QNetworkRequest plain = request;
         QUrl url = request.url();
@@ -48,8 +51,25 @@ protected:
             || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https")))
             return QNetworkAccessManager::createRequest(operation, plain, outgoingData);
         const QByteArray target = QByteArray::fromPercentEncoding(fragment.mid(RawTargetMark.size()));
-        return new RawHttpReply(operation, plain, target, this);
+        return new RawHttpReply(operation, plain, target, this,
+                                isServiceAnswer(operation, request) ? &m_connections : nullptr);
     }
+
+private:
+    static bool isServiceAnswer(Operation operation, const QNetworkRequest &request)
+    {
+        const QString scheme = request.url().scheme();
+        return operation == GetOperation && request.attribute(ServiceAnswerAttribute).toBool()
+                && (scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https"));
+    }
+
+    static QByteArray requestTarget(const QUrl &url)
+    {
+        const QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+        return target.startsWith('/') ? target : '/' + target;
+    }
+
+    ConnectionPool m_connections{this};
 };
 
 } // namespace
@@ -217,6 +237,7 @@ int downloadToFile(QNetworkAccessManager *manager, const QUrl &address, const QS
         return failed(ReadError::Failed, target.errorString());
     QNetworkRequest request(address);
     request.setTransferTimeout(idleTimeoutMs);
+    request.setAttribute(ServiceAnswerAttribute, limits.serviceAnswer);
     const QPointer<QNetworkReply> reply = manager->get(request);
     reply->setReadBufferSize(ReplyBufferBytes);
     FileTransfer transfer(reply, target, limits);

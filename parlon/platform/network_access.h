@@ -18,6 +18,12 @@ namespace Parlon::NetworkAccess {
 // synchronous reads all go through it.
 QNetworkAccessManager *createManager(const QString &cacheFolder, QObject *parent);
 
+// Marks a GET of a short service answer (a translation, a detection). Through a manager made by
+// createManager such a request goes over a connection kept open from one request to the next
+// and read in large pieces, and its answer is not stored in the disk cache: the services mark
+// their answers as not to be served from a cache, so storing them would only cost time.
+constexpr QNetworkRequest::Attribute ServiceAnswerAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
+
 // The request form of an address written as text. Escapes stay as they are written; an
 // address cut at a fixed length may end inside one ("...%D0%B"), and such an address still
 // reaches the server exactly as written, through any manager made by createManager (the

@@ -56,6 +56,19 @@ FolderUse folderUse(const QString &folder)
     return held ? FolderUse::Running : FolderUse::Idle;
 }
 constexpr qint64 ReplyBufferBytes = 1024 * 1024;
+// The reads of one host sent at once, as many as the network access opens connections to a
+// host; the others wait their turn with their clocks stopped.
+constexpr int ReadsPerHost = 6;
+
+// The connections a read takes its turn for: none for a local file or a read from the cache.
+QString connectionKey(const QUrl &address, int options)
+{
+    if (address.isLocalFile() || (options & ReadOption::Offline))
+        return {};
+    const QString scheme = address.scheme().toLower();
+    return scheme + u':' + address.host().toLower() + u':'
+            + QString::number(address.port(scheme == "https"_L1 ? 443 : 80));
+}
 
 // Failures after which a cached copy may stand in for the network.
 bool isNetworkFailure(int error)
@@ -103,6 +116,9 @@ struct NetworkAsyncReader::Read
 {
     quint64 number = 0;
     QString key;
+    // The address as sent; a read waiting its turn keeps only its encoded form, a tenth of
+    // the memory, since a long job queues thousands of them.
+    QByteArray encodedAddress;
     QUrl address;
     int options = 0;
     QString folder;
@@ -119,6 +135,9 @@ struct NetworkAsyncReader::Read
     bool dataReportPending = false;
     bool finished = false;
     bool triedCache = false;
+    // Holds one of the host's turns: sent, and neither ended nor cancelled yet.
+    bool sent = false;
+    QString connection; // see connectionKey()
     ReadCompletion completion;
 };
 
@@ -143,6 +162,10 @@ NetworkAsyncReader::~NetworkAsyncReader()
     for (const QString &folder : std::as_const(m_folders)) {
         foldersInUse().remove(folder);
         QDir(folder).removeRecursively();
+    }
+    if (!m_answerFolder.isEmpty()) {
+        foldersInUse().remove(m_answerFolder);
+        QDir(m_answerFolder).removeRecursively();
     }
 }
 
@@ -183,38 +206,46 @@ ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int
 
     if (m_folderBytes > m_trimAbove)
         trimDataFolder();
-    if (!QDir().mkpath(m_settings.dataFolder)) {
-        result.error = ReadError::Failed;
-        result.errorText = u"Can not create the folder '%1'."_s.arg(m_settings.dataFolder);
-        return result;
-    }
-    QTemporaryDir folder(m_settings.dataFolder + "/read-XXXXXX"_L1);
-    if (!folder.isValid()) {
-        result.error = ReadError::Failed;
-        result.errorText = folder.errorString();
-        return result;
-    }
-    folder.setAutoRemove(false);
-
     auto read = std::make_unique<Read>();
-    read->number = ++m_lastRead;
+    read->number = m_lastRead + 1;
+    if (limits.serviceAnswer) {
+        // A service's short answer: a file in the reader's one folder for answers, instead of
+        // a folder and a lock of its own; its name only has to be unique.
+        const QString folder = answerFolder(result);
+        if (folder.isEmpty())
+            return result;
+        read->localFile = folder + u'/' + QString::number(read->number) + u'-' + localFileName(address);
+        m_answerFiles.insert(read->number, read->localFile);
+    } else {
+        if (!makeDataFolder(result))
+            return result;
+        QTemporaryDir folder(m_settings.dataFolder + "/read-XXXXXX"_L1);
+        if (!folder.isValid()) {
+            result.error = ReadError::Failed;
+            result.errorText = folder.errorString();
+            return result;
+        }
+        folder.setAutoRemove(false);
+        read->folder = QDir::cleanPath(QFileInfo(folder.path()).absoluteFilePath());
+        m_locks.insert_or_assign(read->number, std::make_unique<ReadFolderLock>(read->folder));
+        read->localFile = read->folder + u'/' + localFileName(address);
+        m_folders.insert(read->number, read->folder);
+        foldersInUse().insert(read->folder);
+    }
+    m_lastRead = read->number;
     read->key = key;
-    read->address = address;
+    read->encodedAddress = address.toEncoded();
+    read->encodedAddress.squeeze(); // encoding reserves room for the worst case
     read->options = options;
     read->limits = limits;
-    read->folder = QDir::cleanPath(QFileInfo(folder.path()).absoluteFilePath());
-    m_locks.insert_or_assign(read->number, std::make_unique<ReadFolderLock>(read->folder));
-    read->localFile = read->folder + u'/' + localFileName(address);
     read->idle.setSingleShot(true);
     read->idle.setInterval(m_settings.idleTimeoutMs);
     const quint64 number = read->number;
     connect(&read->idle, &QTimer::timeout, this, [this, number] { onIdle(number); });
-    m_folders.insert(number, read->folder);
-    foldersInUse().insert(read->folder);
 
+    read->connection = connectionKey(address, options);
     Read &r = *read;
     m_reads.emplace(number, std::move(read));
-    startLimitTimers(r);
 
     if (!address.isLocalFile()) {
         const QString host = address.host();
@@ -229,9 +260,80 @@ ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int
             });
         }
     }
-    send(r, (options & ReadOption::Offline) != 0);
+    // A read's time limits count from when it is sent, not from when it was asked for: one
+    // waiting behind the host's other reads is not taken for a lost connection.
+    QList<quint64> &waiting = m_waiting[r.connection];
+    if (r.connection.isEmpty() || m_sentPerHost.value(r.connection) < ReadsPerHost)
+        issue(r);
+    else
+        waiting.append(number);
     result.read = number;
     return result;
+}
+
+bool NetworkAsyncReader::makeDataFolder(ReadStart &failure)
+{
+    if (QDir().mkpath(m_settings.dataFolder))
+        return true;
+    failure.error = ReadError::Failed;
+    failure.errorText = u"Can not create the folder '%1'."_s.arg(m_settings.dataFolder);
+    return false;
+}
+
+QString NetworkAsyncReader::answerFolder(ReadStart &failure)
+{
+    if (!m_answerFolder.isEmpty() && QFileInfo(m_answerFolder).isDir())
+        return m_answerFolder;
+    if (!makeDataFolder(failure))
+        return {};
+    // Named and locked as a read's folder is, so that other processes' trims spare it while
+    // this reader lives and take it once its process is gone.
+    QTemporaryDir folder(m_settings.dataFolder + "/read-XXXXXX"_L1);
+    if (!folder.isValid()) {
+        failure.error = ReadError::Failed;
+        failure.errorText = folder.errorString();
+        return {};
+    }
+    folder.setAutoRemove(false);
+    if (!m_answerFolder.isEmpty())
+        foldersInUse().remove(m_answerFolder);
+    m_answerFolder = QDir::cleanPath(QFileInfo(folder.path()).absoluteFilePath());
+    m_answerFolderLock = std::make_unique<ReadFolderLock>(m_answerFolder);
+    foldersInUse().insert(m_answerFolder);
+    return m_answerFolder;
+}
+
+void NetworkAsyncReader::issue(Read &read)
+{
+    read.sent = true;
+    read.address = QUrl::fromEncoded(std::exchange(read.encodedAddress, {}));
+    if (!read.connection.isEmpty())
+        ++m_sentPerHost[read.connection];
+    startLimitTimers(read);
+    send(read, (read.options & ReadOption::Offline) != 0);
+}
+
+void NetworkAsyncReader::release(Read &read)
+{
+    if (!read.sent)
+        return;
+    read.sent = false;
+    read.address = QUrl();
+    if (read.connection.isEmpty())
+        return;
+    int &sent = m_sentPerHost[read.connection];
+    sent = qMax(0, sent - 1);
+    issueWaiting(read.connection);
+}
+
+void NetworkAsyncReader::issueWaiting(const QString &connection)
+{
+    QList<quint64> &waiting = m_waiting[connection];
+    while (m_sentPerHost.value(connection) < ReadsPerHost && !waiting.isEmpty()) {
+        Read *next = find(waiting.takeFirst());
+        if (next && !next->finished && !next->sent)
+            issue(*next);
+    }
 }
 
 void NetworkAsyncReader::send(Read &read, bool fromCacheOnly)
@@ -240,6 +342,9 @@ void NetworkAsyncReader::send(Read &read, bool fromCacheOnly)
     // The data arrives as the server holds it, so that sizes and files are what was asked for.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A read that may come from the cache is left to the manager's cache handling.
+    if (read.limits.serviceAnswer && !fromCacheOnly && !(read.options & ReadOption::GetFromCacheIfNetFail))
+        request.setAttribute(NetworkAccess::ServiceAnswerAttribute, true);
     if (fromCacheOnly) {
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysCache);
     } else if (read.options & ReadOption::GetNewestVersion) {
@@ -438,6 +543,7 @@ void NetworkAsyncReader::succeed(Read &read)
     read.file->close();
     detachReply(read);
     read.finished = true;
+    release(read);
     read.idle.stop();
     read.total.stop();
     read.lowSpeed.stop();
@@ -468,6 +574,7 @@ void NetworkAsyncReader::fail(Read &read, int error, const QString &text)
     }
     read.finished = true;
     read.total.stop();
+    release(read);
     removeFolder(read.number);
     read.completion.status = 0;
     read.completion.error = error;
@@ -555,6 +662,7 @@ int NetworkAsyncReader::cancel(quint64 number)
     Read &read = *it->second;
     detachReply(read);
     read.file.reset();
+    release(read); // a read still waiting is passed over when its turn comes
     removeFolder(number); // what a stopped read left is of no use
     m_reads.erase(it);
     return ReadError::None;
@@ -568,6 +676,10 @@ void NetworkAsyncReader::discard(quint64 number)
 
 void NetworkAsyncReader::removeFolder(quint64 number)
 {
+    if (const QString answer = m_answerFiles.take(number); !answer.isEmpty()) {
+        QFile::remove(answer);
+        return;
+    }
     const QString folder = m_folders.take(number);
     m_locks.erase(number);
     if (!folder.isEmpty()) {

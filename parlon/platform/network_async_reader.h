@@ -25,7 +25,8 @@ namespace Parlon {
 // before each new read: when it has grown past the limit, the folders of the oldest reads
 // that no reader still holds are deleted. A read keeps a lock in its folder until it is
 // discarded, so the reads of other live processes are spared and those of a process that
-// was killed are not; a folder without the lock is spared for the grace period.
+// was killed are not; a folder without the lock is spared for the grace period. The short
+// answers of service requests share one such folder of the reader's, a file each.
 class ReadFolderLock;
 
 class NetworkAsyncReader final : public AsyncReader
@@ -60,6 +61,11 @@ private:
     struct Read;
 
     Read *find(quint64 read) const;
+    // The read sent now, its time limits running from here.
+    void issue(Read &read);
+    // A sent read that ended gives its turn to the next one waiting for the host.
+    void release(Read &read);
+    void issueWaiting(const QString &connection);
     void send(Read &read, bool fromCacheOnly);
     void onMetaData(quint64 read);
     void onReadyRead(quint64 read);
@@ -79,15 +85,25 @@ private:
     void post(quint64 read, int statusCode, const QString &statusText);
     void postData(Read &read);
     void end(quint64 read);
+    // A read's folder, or its answer file, deleted.
     void removeFolder(quint64 read);
+    // The folder of service answers (see ReadLimits::serviceAnswer), made on first use.
+    QString answerFolder(ReadStart &failure);
+    // The data folder made when it is missing; false (failure filled in) when it can not be.
+    bool makeDataFolder(ReadStart &failure);
 
     QPointer<QNetworkAccessManager> m_manager;
     Settings m_settings;
     std::map<quint64, std::unique_ptr<Read>> m_reads; // running, or completion not delivered
     QHash<quint64, QString> m_folders;                 // every read's folder until discarded
     quint64 m_lastRead = 0;
+    QHash<QString, int> m_sentPerHost;          // by connection key: reads sent, not ended
+    QHash<QString, QList<quint64>> m_waiting;   // by connection key: reads waiting their turn
     QList<QPointer<QNetworkReply>> m_retired; // detached, deleted from the next timer event
     std::map<quint64, std::unique_ptr<ReadFolderLock>> m_locks; // held until the folder is discarded
+    QHash<quint64, QString> m_answerFiles;             // service answers' files until discarded
+    QString m_answerFolder;                            // the folder of those files
+    std::unique_ptr<ReadFolderLock> m_answerFolderLock;
     qint64 m_folderBytes = 0; // the data folder's size at the last trim, plus what was read since
     qint64 m_trimAbove = 0;   // the size past which a new read trims first
 };

@@ -4,6 +4,8 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace Parlon {
@@ -28,10 +30,54 @@ QNetworkReply::NetworkError errorOfStatus(int status)
 
 } // namespace
 
+// At most this many idle connections are kept per server: as many as reads go to one host.
+constexpr int KeptPerServer = 8;
+
+QTcpSocket *ConnectionPool::take(const QString &server)
+{
+    QList<QPointer<QTcpSocket>> &idle = m_idle[server];
+    while (!idle.isEmpty()) {
+        QTcpSocket *socket = idle.takeLast();
+        if (!socket)
+            continue;
+        socket->disconnect(this);
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
+            return socket;
+        drop(socket);
+    }
+    return nullptr;
+}
+
+void ConnectionPool::put(const QString &server, QTcpSocket *socket)
+{
+    QList<QPointer<QTcpSocket>> &idle = m_idle[server];
+    idle.removeAll(nullptr);
+    if (idle.size() >= KeptPerServer || socket->state() != QAbstractSocket::ConnectedState) {
+        drop(socket);
+        return;
+    }
+    socket->setParent(this);
+    // An idle connection that closes, fails or brings unasked data is of no more use.
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { drop(socket); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { drop(socket); });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { drop(socket); });
+    idle.append(socket);
+}
+
+void ConnectionPool::drop(QTcpSocket *socket)
+{
+    socket->disconnect(this);
+    for (QList<QPointer<QTcpSocket>> &idle : m_idle)
+        idle.removeAll(socket);
+    socket->abort();
+    socket->deleteLater();
+}
+
 RawHttpReply::RawHttpReply(QNetworkAccessManager::Operation operation, const QNetworkRequest &request,
-                           const QByteArray &target, QObject *parent)
+                           const QByteArray &target, QObject *parent, ConnectionPool *pool)
     : QNetworkReply(parent)
     , m_target(target)
+    , m_pool(operation == QNetworkAccessManager::GetOperation ? pool : nullptr)
 {
     setRequest(request);
     setUrl(request.url());
@@ -39,26 +85,31 @@ RawHttpReply::RawHttpReply(QNetworkAccessManager::Operation operation, const QNe
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 
     const QUrl url = request.url();
-    const bool secure = url.scheme() == "https"_L1;
-    m_socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
-    connect(m_socket, &QTcpSocket::readyRead, this, &RawHttpReply::onReadable);
-    connect(m_socket, &QTcpSocket::disconnected, this, &RawHttpReply::onDisconnected);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (error == QAbstractSocket::RemoteHostClosedError)
-            return; // told by disconnected(), which knows whether the answer was whole
-        const NetworkError mapped = error == QAbstractSocket::ConnectionRefusedError ? ConnectionRefusedError
-                : error == QAbstractSocket::HostNotFoundError                       ? HostNotFoundError
-                : error == QAbstractSocket::SocketTimeoutError                      ? TimeoutError
-                : error == QAbstractSocket::SslHandshakeFailedError                 ? SslHandshakeFailedError
-                                                                                    : UnknownNetworkError;
-        fail(mapped, m_socket->errorString());
-    });
+    m_server = url.scheme() + u':' + url.host() + u':' + QString::number(url.port(url.scheme() == "https"_L1 ? 443 : 80));
     const int timeout = request.transferTimeout();
     if (timeout > 0) {
         m_idle.setSingleShot(true);
         m_idle.setInterval(timeout);
         connect(&m_idle, &QTimer::timeout, this, [this] { fail(TimeoutError, u"No data arrived in time."_s); });
         m_idle.start();
+    }
+    openConnection(m_pool ? m_pool->take(m_server) : nullptr);
+}
+
+void RawHttpReply::openConnection(QTcpSocket *kept)
+{
+    const QUrl url = request().url();
+    const bool secure = url.scheme() == "https"_L1;
+    m_keptConnection = kept != nullptr;
+    m_socket = kept ? kept : secure ? new QSslSocket(this) : new QTcpSocket(this);
+    m_socket->setParent(this);
+    connect(m_socket, &QTcpSocket::readyRead, this, &RawHttpReply::onReadable);
+    connect(m_socket, &QTcpSocket::disconnected, this, &RawHttpReply::onDisconnected);
+    connect(m_socket, &QTcpSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError error) { onSocketError(int(error)); });
+    if (kept) {
+        onConnected();
+        return;
     }
     const quint16 port = quint16(url.port(secure ? 443 : 80));
     if (auto *ssl = qobject_cast<QSslSocket *>(m_socket)) {
@@ -70,6 +121,35 @@ RawHttpReply::RawHttpReply(QNetworkAccessManager::Operation operation, const QNe
     }
 }
 
+void RawHttpReply::onSocketError(int socketError)
+{
+    const auto error = QAbstractSocket::SocketError(socketError);
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return; // told by disconnected(), which knows whether the answer was whole
+    if (retryOnNewConnection())
+        return;
+    const NetworkError mapped = error == QAbstractSocket::ConnectionRefusedError ? ConnectionRefusedError
+            : error == QAbstractSocket::HostNotFoundError                       ? HostNotFoundError
+            : error == QAbstractSocket::SocketTimeoutError                      ? TimeoutError
+            : error == QAbstractSocket::SslHandshakeFailedError                 ? SslHandshakeFailedError
+                                                                                : UnknownNetworkError;
+    fail(mapped, m_socket->errorString());
+}
+
+bool RawHttpReply::retryOnNewConnection()
+{
+    // A kept connection may have been closed by the server just as the request went out;
+    // nothing of the answer came, so the request is sent again, once, on a new connection.
+    if (m_done || !m_keptConnection || m_headDone || !m_incoming.isEmpty())
+        return false;
+    QTcpSocket *old = std::exchange(m_socket, nullptr);
+    old->disconnect(this);
+    old->abort();
+    old->deleteLater();
+    openConnection(nullptr);
+    return true;
+}
+
 RawHttpReply::~RawHttpReply() = default;
 
 void RawHttpReply::onConnected()
@@ -79,7 +159,7 @@ void RawHttpReply::onConnected()
             + " HTTP/1.1\r\nHost: " + address.host(QUrl::FullyEncoded).toLatin1();
     if (address.port() >= 0)
         head += ':' + QByteArray::number(address.port());
-    head += "\r\nConnection: close\r\n";
+    head += m_pool ? "\r\nConnection: keep-alive\r\n" : "\r\nConnection: close\r\n";
     const QNetworkRequest req = request();
     if (!req.hasRawHeader("Accept-Encoding"))
         head += "Accept-Encoding: identity\r\n";
@@ -99,6 +179,9 @@ bool RawHttpReply::parseHead()
     const QList<QByteArray> lines = m_incoming.left(end).split('\n');
     m_incoming.remove(0, end + 4);
     const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
+    // Only an HTTP/1.1 server keeps a connection open without being told it may.
+    if (status.value(0) != "HTTP/1.1")
+        m_closeAfter = true;
     bool ok = false;
     const int code = status.value(1).toInt(&ok);
     if (!status.value(0).startsWith("HTTP/") || !ok) {
@@ -120,6 +203,8 @@ bool RawHttpReply::parseHead()
             m_contentLength = value.toLongLong();
         else if (lower == "transfer-encoding" && value.toLower().contains("chunked"))
             m_chunked = true;
+        else if (lower == "connection" && value.toLower().contains("close"))
+            m_closeAfter = true;
         else if (lower == "location")
             setAttribute(QNetworkRequest::RedirectionTargetAttribute, url().resolved(QUrl::fromEncoded(value)));
         setRawHeader(name, hasRawHeader(name) ? rawHeader(name) + ", " + value : value);
@@ -146,6 +231,12 @@ bool RawHttpReply::parseChunks()
             }
             m_incoming.remove(0, lineEnd + 2);
             if (size == 0) {
+                // The last chunk; the connection can be kept only when the empty trailer
+                // has come with it.
+                if (m_incoming == "\r\n") {
+                    m_incoming.clear();
+                    m_chunkLeft = -2;
+                }
                 finish();
                 return false;
             }
@@ -204,12 +295,24 @@ void RawHttpReply::onDisconnected()
     if (m_done)
         return;
     onReadable();
+    if (retryOnNewConnection())
+        return;
     if (m_done)
         return;
     if (m_headDone && !m_chunked && m_contentLength < 0)
         finish(); // the body ran until the connection closed
     else
         fail(RemoteHostClosedError, u"The connection closed before the answer was whole."_s);
+}
+
+bool RawHttpReply::connectionReusable() const
+{
+    // The answer must have ended where its framing says, with nothing after it.
+    if (!m_pool || m_closeAfter || !m_headDone || !m_incoming.isEmpty())
+        return false;
+    if (m_chunked)
+        return m_chunkLeft == -2;
+    return m_contentLength >= 0 && m_received == m_contentLength;
 }
 
 void RawHttpReply::finish()
@@ -219,7 +322,11 @@ void RawHttpReply::finish()
     m_done = true;
     m_idle.stop();
     m_socket->disconnect(this);
-    m_socket->abort();
+    if (connectionReusable()) {
+        m_pool->put(m_server, std::exchange(m_socket, nullptr));
+    } else {
+        m_socket->abort();
+    }
     const int status = attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 400) {
         const NetworkError error = errorOfStatus(status);
@@ -236,8 +343,10 @@ void RawHttpReply::fail(NetworkError error, const QString &text)
         return;
     m_done = true;
     m_idle.stop();
-    m_socket->disconnect(this);
-    m_socket->abort();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
     setError(error, text);
     Q_EMIT errorOccurred(error);
     setFinished(true);

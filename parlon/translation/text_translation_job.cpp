@@ -277,7 +277,8 @@ TextTranslationJob::Next TextTranslationJob::collect()
     m_done = 0;
     m_bytesReceived = 0;
     qsizetype taken = 0;
-    // Answers mostly come in order: the passes start after the last of the first answers taken.
+    // Answers mostly come in order: the passes start after the last of the first answers taken
+    // and end at the first one not yet there.
     qsizetype firstOpen = 0;
     for (;;) {
         bool progressed = false;
@@ -295,8 +296,14 @@ TextTranslationJob::Next TextTranslationJob::collect()
                 requestFailed(m_transport.outcome(m_records.at(k)));
                 return Next::Reassemble;
             }
-            if (state != RequestTransport::State::Complete)
+            if (state != RequestTransport::State::Complete) {
+                // The host's requests are sent and answered in their order: a pass ends at the
+                // first answer still on its way instead of looking at all those after it, unless
+                // a request failed, which the rest of the pass finds and which ends the job.
+                if (!m_transport.anyFailed())
+                    break;
                 continue;
+            }
 
             bool sentAgain = false;
             if (const std::optional<Next> end = takeAnswer(k, sentAgain))

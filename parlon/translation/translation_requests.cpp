@@ -385,11 +385,20 @@ void appendUnprotected(QStringView segment, QString &out)
 
 Reassembly reassemble(const RowSelection &rows, const QStringList &chunkTranslations)
 {
-    qsizetype translatedSize = 0;
+    // Room for what the result will hold: the translations, the rows that are not sent with
+    // the whitespace around the sent ones, and the row ends. Reserving the source and the
+    // translations together would take twice the size of a text whose rows are all sent.
+    qsizetype resultSize = 2 * rows.rowCount();
     for (const QString &translation : chunkTranslations)
-        translatedSize += translation.size();
+        resultSize += translation.size();
+    for (qsizetype i = 0; i < rows.rowCount(); ++i) {
+        if (!rows.rows().at(i).sent)
+            resultSize += rows.unsentText(i).size();
+        else
+            resultSize += rows.rowText(i).size() - rows.rowText(i).trimmed().size();
+    }
     Reassembly result;
-    result.text.reserve(rows.text().size() + translatedSize);
+    result.text.reserve(resultSize);
     SegmentReader segments(chunkTranslations);
 
     for (qsizetype i = 0; i < rows.rowCount(); ++i) {

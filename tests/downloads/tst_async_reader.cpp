@@ -12,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,6 +91,58 @@ struct ReaderFixture
     std::unique_ptr<NetworkAsyncReader> reader;
     QList<ReadProgress> progress;
     QList<ReadCompletion> completions;
+};
+
+// A server that keeps its connections open between answers, as the translation service does,
+// and counts them; with dropSecond it closes a connection when a second request arrives on it,
+// without answering, as a server whose idle time ran out just then would.
+class KeepAliveServer : public QObject
+{
+public:
+    explicit KeepAliveServer(bool dropSecond) : m_dropSecond(dropSecond)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    m_pending.remove(socket);
+                    m_requests.remove(socket);
+                    socket->deleteLater();
+                });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    QUrl url(int n) const { return QUrl(u"http://127.0.0.1:%1/answer?n=%2"_s.arg(m_server.serverPort()).arg(n)); }
+    static QByteArray body(const QByteArray &target) { return "answer to " + target; }
+
+    int connections = 0;
+
+private:
+    void onReadable(QTcpSocket *socket)
+    {
+        QByteArray &pending = m_pending[socket];
+        pending += socket->readAll();
+        for (qsizetype end; (end = pending.indexOf("\r\n\r\n")) >= 0;) {
+            const QByteArray target = pending.left(end).split(' ').value(1);
+            pending.remove(0, end + 4);
+            if (m_dropSecond && ++m_requests[socket] == 2) {
+                m_requests.remove(socket);
+                m_pending.remove(socket);
+                socket->close();
+                return;
+            }
+            const QByteArray answer = body(target);
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                          + QByteArray::number(answer.size()) + "\r\n\r\n" + answer);
+        }
+    }
+
+    bool m_dropSecond = false;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+    QHash<QTcpSocket *, int> m_requests;
+    QTcpServer m_server; // last: its connections close while the tables above still exist
 };
 
 } // namespace
@@ -253,6 +306,48 @@ private Q_SLOTS:
         const quint64 read = f.reader->start(u"k"_s, QUrl(u"http://127.0.0.1:%1/x.bin"_s.arg(port)), 0).read;
         QTRY_VERIFY(f.completionOf(read));
         QCOMPARE(f.completionOf(read)->error, ReadError::ConnectionFailed);
+    }
+
+    void serviceAnswersKeepTheirConnection_data()
+    {
+        QTest::addColumn<bool>("dropSecond");
+        QTest::addColumn<int>("connections");
+        QTest::newRow("kept") << false << 1;
+        QTest::newRow("closed by the server when used again") << true << 5;
+    }
+
+    void serviceAnswersKeepTheirConnection()
+    {
+        // Short service answers, one after another: over one connection while the server keeps
+        // it; a kept connection the server closes as the next request goes out costs that
+        // request a new connection, not its answer.
+        QFETCH(bool, dropSecond);
+        QFETCH(int, connections);
+        KeepAliveServer keepAlive(dropSecond);
+        ReaderFixture f;
+        Parlon::ReadLimits limits;
+        limits.serviceAnswer = true;
+        QStringList files;
+        for (int n = 1; n <= 5; ++n) {
+            const quint64 read = f.reader->start(u"k"_s, keepAlive.url(n), 0, limits).read;
+            QVERIFY(read != 0);
+            QTRY_VERIFY(f.completionOf(read));
+            QCOMPARE(f.completionOf(read)->status, 1);
+            QCOMPARE(f.completionOf(read)->data(), KeepAliveServer::body("/answer?n=" + QByteArray::number(n)));
+            files.append(f.completionOf(read)->localFile);
+        }
+        QCOMPARE(keepAlive.connections, connections);
+
+        // The answers are files of one folder of the reader's, each gone when its read is
+        // discarded, and the folder with the reader.
+        const QString folder = QFileInfo(files.first()).path();
+        for (const QString &file : std::as_const(files))
+            QCOMPARE(QFileInfo(file).path(), folder);
+        f.reader->discard(f.completions.first().read);
+        QVERIFY(!QFileInfo::exists(files.first()));
+        QVERIFY(QFileInfo::exists(files.last()));
+        f.reader.reset();
+        QVERIFY(!QFileInfo::exists(folder));
     }
 
     void slowButSteadyDataIsNoTimeOut()

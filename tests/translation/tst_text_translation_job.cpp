@@ -559,6 +559,26 @@ private Q_SLOTS:
         QVERIFY(!kiv->call("IsTranslating").toBool());
     }
 
+    void slowServiceAnswersEveryRequest()
+    {
+        // Every answer takes 0.6 s and the idle time-out is 1.5 s: a request of the download
+        // list that waits for one of the host's connections behind several rounds of others is
+        // still answered, because its time counts from when it is sent.
+        LocalService slow({u"--engine"_s, u"echo"_s, u"--faults"_s, u"latency=600"_s});
+        QVERIFY2(slow.isRunning(), qPrintable(slow.errorString()));
+        const auto kiv = component(slow);
+        kiv->setProperty("SilentMode", true);
+        kiv->setProperty("MaxURI", 200);
+        QStringList rows;
+        for (int i = 0; i < 120; ++i)
+            rows.append(u"Row number %1 of a slow text"_s.arg(i));
+        const QString result = kiv->call("Translate", {rows.join(u"\r\n"_s), u"es"_s, u"en"_s}).toString();
+        const Done done = lastDone(*kiv);
+        QVERIFY2(done.noError, qPrintable(done.info));
+        QVERIFY2(kiv->call("DownloadMax").toInt() > 18, qPrintable(u"only %1 requests"_s.arg(kiv->call("DownloadMax").toInt())));
+        QCOMPARE(result, rows.join(u"\r\n"_s).toUpper());
+    }
+
     void serviceUnreachable()
     {
         // The service and the provider's root are gone: the download list cancels the job
