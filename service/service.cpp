@@ -398,6 +398,7 @@ void Service::stats(const HttpRequest &, const Respond &respond)
     statistics.requests = m_requests;
     statistics.connections = m_connectionCounter ? m_connectionCounter() : 0;
     statistics.pipelines = m_engine->runningWorkers();
+    statistics.rows = m_engine->counters();
     HttpResponse response = apiResponse(200, statisticsAnswer(statistics));
     respond(response);
 }

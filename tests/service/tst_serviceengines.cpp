@@ -7,6 +7,8 @@
 #include "fetch.h"
 #include "local_service.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <mpg123.h>
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void refusedPairs();
     void detectAndTranslate();
     void warmStart();
+    void statisticsCountRows();
     void textPage();
     void speech_data();
     void speech();
@@ -157,6 +160,28 @@ void TestServiceEngines::warmStart()
     QVERIFY(cold.start({u"--warm"_s, u"none"_s}));
     QVERIFY(fetch(m_network, cold.url("/stats")).body.contains("\"pipelines\":0,"));
     QVERIFY(cold.stop());
+}
+
+void TestServiceEngines::statisticsCountRows()
+{
+    // The service is shared with the other tests: only the change of the counts is looked at.
+    auto rows = [this] {
+        const QJsonObject counted = QJsonDocument::fromJson(fetch(m_network, m_service.url("/stats")).body)
+                                        .object().value(u"rows"_s).toObject();
+        return QList<double>{counted.value(u"translated"_s).toDouble(-1), counted.value(u"fromMemory"_s).toDouble(-1),
+                             counted.value(u"shared"_s).toDouble(-1)};
+    };
+    const QList<double> before = rows();
+    QVERIFY(!before.contains(-1));
+    // A row repeated within a request waits for the first one's answer; a row asked for again
+    // later comes from memory.
+    const QByteArray query = "/ajax/services/language/translate?v=1.0&langpair=en%7Ces&q=";
+    const Fetched first = fetch(m_network, m_service.url(query + "The+blue+boat+sank.%7CThe+blue+boat+sank."));
+    QCOMPARE(ClientReader::translationOf(first.text()).count(u'|'), 1);
+    const Fetched again = fetch(m_network, m_service.url(query + "The+blue+boat+sank."));
+    QCOMPARE(ClientReader::translationOf(again.text()), ClientReader::translationOf(first.text()).section(u'|', 0, 0));
+    const QList<double> after = rows();
+    QCOMPARE((QList<double>{after[0] - before[0], after[1] - before[1], after[2] - before[2]}), (QList<double>{1, 1, 1}));
 }
 
 void TestServiceEngines::textPage()
