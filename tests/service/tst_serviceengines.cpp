@@ -154,6 +154,13 @@ void TestServiceEngines::warmStart()
     QVERIFY(warmed.start({u"--warm"_s, u"en-hr,xx-yy"_s, u"--pipelines"_s, u"1"_s}));
     QTRY_VERIFY_WITH_TIMEOUT(fetch(m_network, warmed.url("/stats")).body.contains("\"pipelinesByPair\":{\"eng-hbs_HR\":1}"), 20000);
     QTRY_VERIFY(warmed.errorOutput().contains("--warm: no translation from xx to yy"));
+    // Once its pipelines are ready, one translation goes through the whole answer path inside
+    // the service before the warm start counts as done; it is no client's request, so the
+    // request log does not show it.
+    QTRY_VERIFY_WITH_TIMEOUT(warmed.errorOutput().contains("warm start of en-hr done"), 20000);
+    const QJsonObject stats = QJsonDocument::fromJson(fetch(m_network, warmed.url("/stats")).body).object();
+    QCOMPARE(stats.value(u"rows"_s).toObject().value(u"translated"_s).toInt(), 1);
+    QVERIFY(!warmed.errorOutput().contains("GET /ajax"));
     QVERIFY(warmed.stop());
 
     LocalService cold(LocalService::Start::Later);
