@@ -222,7 +222,9 @@ Timing parlonRun(quint16 port, qint64 servicePid, const QString &input, const QS
 QByteArray loadAverage()
 {
     QFile file(u"/proc/loadavg"_s);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().simplified().left(14) : QByteArray("unknown");
+    // The first three fields: the averages over 1, 5 and 15 minutes.
+    return file.open(QIODevice::ReadOnly) ? file.readAll().simplified().split(' ').mid(0, 3).join(' ')
+                                          : QByteArray("unknown");
 }
 
 // Short sentences of about the same length, each sent once per service, so that no answer can
