@@ -230,10 +230,15 @@ int main(int argc, char *argv[])
     // waits for them rather than starting cold ones of its own.
     QElapsedTimer warmClock;
     warmClock.start();
-    QObject::connect(engine.get(), &TranslationEngine::warmed, &app, [&warmClock](const QString &from, const QString &to) {
-        std::fprintf(stderr, "parlon-service: warm start of %s-%s done in %lld ms\n", qPrintable(from), qPrintable(to),
-                     warmClock.elapsed());
-    });
+    // Once the pipelines are ready, one request goes through the whole answer path, so that the
+    // first client's request costs what any later one does.
+    QObject::connect(engine.get(), &TranslationEngine::warmed, &app,
+                     [&warmClock, &service](const QString &from, const QString &to) {
+                         service.rehearse(from, to, [&warmClock, from, to] {
+                             std::fprintf(stderr, "parlon-service: warm start of %s-%s done in %lld ms\n",
+                                          qPrintable(from), qPrintable(to), warmClock.elapsed());
+                         });
+                     });
     const QStringList warmPairs = parser.isSet(u"warm"_s) ? parser.value(u"warm"_s).split(u',', Qt::SkipEmptyParts)
                                                           : defaultWarmPairs();
     for (const QString &pair : warmPairs) {

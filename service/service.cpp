@@ -128,6 +128,17 @@ void Service::handle(const HttpRequest &request, const HttpServer::Responder &re
     respond(response);
 }
 
+void Service::rehearse(const QString &fromCode, const QString &toCode, std::function<void()> done)
+{
+    HttpRequest request;
+    request.method = "GET";
+    request.path = "/ajax/services/language/translate";
+    request.query = "v=1.0&langpair=" + QUrl::toPercentEncoding(fromCode + u'|' + toCode)
+        + "&q=" + QUrl::toPercentEncoding(u"Good morning, the service is ready for you."_s);
+    request.target = request.path + '?' + request.query;
+    translate(request, [done = std::move(done)](const HttpResponse &) { done(); });
+}
+
 Detection Service::detectLanguage(const QString &text) const
 {
     Detection detection = m_detector.detect(text);
@@ -398,6 +409,7 @@ void Service::stats(const HttpRequest &, const Respond &respond)
     statistics.requests = m_requests;
     statistics.connections = m_connectionCounter ? m_connectionCounter() : 0;
     statistics.pipelines = m_engine->runningWorkers();
+    statistics.rows = m_engine->counters();
     HttpResponse response = apiResponse(200, statisticsAnswer(statistics));
     respond(response);
 }

@@ -34,6 +34,12 @@ public:
 
     void handle(const HttpRequest &request, const HttpServer::Responder &respond);
 
+    // Answers one translation request of the pair inside the service, as if a client had sent
+    // it, so that the first real request finds the request path's code and tables (the query,
+    // the language codes, the route, the engine's job, the answer's JSON) already in use. The
+    // request is not counted; its row is, like any row. done is called once it is answered.
+    void rehearse(const QString &fromCode, const QString &toCode, std::function<void()> done);
+
 private:
     using Respond = HttpServer::Responder;
     void translate(const HttpRequest &request, const Respond &respond);

@@ -6,7 +6,8 @@
 //      and by "parlon translate" end to end through parlon-service, with and without the
 //      service's memory of recent translations; the ratios of throughputs;
 //   2. the first translation of a short sentence after the service starts, with and without
-//      the pipelines warmed at start-up, sent at once and after a pause, against a warm one.
+//      the pipelines warmed at start-up, sent at once and after a pause, against a warm one
+//      after the same pause and against warm ones sent back to back; every sentence distinct.
 
 // Runs are interleaved, so that load from other programs on the machine weighs on all sides
 // alike; each throughput figure is the best of --rounds, each first-translation figure a median.
@@ -26,6 +27,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -132,25 +137,75 @@ double translateOnce(quint16 port, const QByteArray &sentence)
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
-// Seconds for one "apertium eng-spa" process over the file, or -1.
-double peerSeconds(const QString &input, const QString &output)
+// Processor seconds (user and system) of the ended child processes of this program and of
+// everything they waited for: a pipeline's programs are counted once its shell is reaped.
+double childrenCpuSeconds()
 {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor seconds used so far by a running process and every process below it (/proc).
+double treeCpuSeconds(qint64 pid)
+{
+    const double ticks = double(::sysconf(_SC_CLK_TCK));
+    double total = 0;
+    QList<qint64> pending{pid};
+    while (!pending.isEmpty()) {
+        const qint64 next = pending.takeLast();
+        QFile stat(u"/proc/%1/stat"_s.arg(next));
+        if (stat.open(QIODevice::ReadOnly)) {
+            // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+            const QList<QByteArray> fields = stat.readAll().split(')').last().simplified().split(' ');
+            if (fields.size() > 12)
+                total += (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
+        }
+        for (const QString &task : QDir(u"/proc/%1/task"_s.arg(next)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(u"/proc/%1/task/%2/children"_s.arg(next).arg(task));
+            if (children.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &child : children.readAll().simplified().split(' ')) {
+                    if (!child.isEmpty())
+                        pending.append(child.toLongLong());
+                }
+            }
+        }
+    }
+    return total;
+}
+
+// Wall and processor seconds of one run; wall is -1 when the run failed.
+struct Timing
+{
+    double wall = -1;
+    double cpu = 0;
+};
+
+// One "apertium eng-spa" process over the file.
+Timing peerRun(const QString &input, const QString &output)
+{
+    const double cpuBefore = childrenCpuSeconds();
     QElapsedTimer clock;
     clock.start();
     QProcess peer;
     peer.start(u"apertium"_s, {u"-f"_s, u"txt"_s, u"eng-spa"_s, input, output});
     if (!peer.waitForFinished(-1) || peer.exitCode() != 0)
-        return -1;
-    return double(clock.nsecsElapsed()) / 1e9;
+        return {};
+    const double wall = double(clock.nsecsElapsed()) / 1e9;
+    return {wall, childrenCpuSeconds() - cpuBefore};
 }
 
-// Seconds for "parlon translate" of the file through the service, or -1.
-double parlonSeconds(quint16 port, const QString &input, const QString &output, const QString &home)
+// "parlon translate" of the file through the service; the processor time is parlon's and the
+// service's (with its pipelines) during the run.
+Timing parlonRun(quint16 port, qint64 servicePid, const QString &input, const QString &output, const QString &home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"PARLON_SERVICE"_s, u"http://127.0.0.1:%1"_s.arg(port));
     environment.insert(u"PARLON_HOME"_s, home);
     environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    const double cpuBefore = childrenCpuSeconds();
+    const double serviceBefore = treeCpuSeconds(servicePid);
     QElapsedTimer clock;
     clock.start();
     QProcess parlon;
@@ -159,9 +214,30 @@ double parlonSeconds(quint16 port, const QString &input, const QString &output, 
     parlon.setStandardErrorFile(QProcess::nullDevice());
     parlon.start(binary(u"parlon"_s), {u"--answers"_s, u"6"_s, u"translate"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s, input});
     if (!parlon.waitForFinished(-1) || parlon.exitCode() != 0)
-        return -1;
-    return double(clock.nsecsElapsed()) / 1e9;
+        return {};
+    const double wall = double(clock.nsecsElapsed()) / 1e9;
+    return {wall, childrenCpuSeconds() - cpuBefore + treeCpuSeconds(servicePid) - serviceBefore};
 }
+
+QByteArray loadAverage()
+{
+    QFile file(u"/proc/loadavg"_s);
+    // The first three fields: the averages over 1, 5 and 15 minutes.
+    return file.open(QIODevice::ReadOnly) ? file.readAll().simplified().split(' ').mid(0, 3).join(' ')
+                                          : QByteArray("unknown");
+}
+
+// Short sentences of about the same length, each sent once per service, so that no answer can
+// come from the service's memory of recent translations.
+constexpr const char *FirstSentence = "The weather is nice today.";
+constexpr const char *PausedSentence = "My sister likes green apples.";
+constexpr const char *WarmSentences[] = {
+    "The old man walks to the market.", "We will visit the museum tomorrow.", "This book is very interesting.",
+    "The children play in the park.",   "Our neighbours bought a new house.", "The river flows to the sea.",
+    "She writes a letter to her friend.", "The train leaves at nine o'clock.", "He cooks dinner for his family.",
+    "The cat sleeps on the warm chair.", "They opened a small shop in town.", "I forgot my umbrella at work.",
+    "The teacher explains the lesson.",  "Birds sing early in the morning.",  "The shop closes at six today.",
+};
 
 double median(QList<double> values)
 {
@@ -219,52 +295,66 @@ int main(int argc, char *argv[])
                     "start done\n",
                     megabytes, qlonglong(rows), qlonglong(distinct.size()), rounds);
         double bestPeer = -1, bestOurs = -1, bestNoMemory = -1;
-        auto keepBest = [](double &best, double value) {
-            if (value > 0 && (best < 0 || value < best))
-                best = value;
+        QList<double> peerCpu, oursCpu, noMemoryCpu;
+        auto keep = [](double &best, QList<double> &cpu, const Timing &timing) {
+            if (timing.wall <= 0)
+                return;
+            if (best < 0 || timing.wall < best)
+                best = timing.wall;
+            cpu.append(timing.cpu);
         };
-        // Seconds for parlon translate against a fresh service with these arguments, or -1.
+        // parlon translate against a fresh service with these arguments.
         auto ourRun = [&](const QStringList &arguments) {
             Service service;
             if (!service.start(QStringList{u"--pipelines"_s, pipelines, u"--warm"_s, u"en-es"_s} + arguments)
                 || !service.waitForWarmStart(120000))
-                return -1.0;
-            return parlonSeconds(service.port, input, work.filePath(u"ours.txt"_s), work.filePath(u"home"_s));
+                return Timing();
+            return parlonRun(service.port, service.process.processId(), input, work.filePath(u"ours.txt"_s),
+                             work.filePath(u"home"_s));
         };
+        std::printf("   load average before: %s\n", loadAverage().constData());
         for (int round = 0; round < rounds; ++round) {
-            const double peer = peerSeconds(input, work.filePath(u"peer.txt"_s));
-            const double ours = ourRun({});
-            const double noMemory = ourRun({u"--memory"_s, u"0"_s});
-            std::printf("  round %d: apertium eng-spa %.2f s, parlon translate %.2f s, without memory %.2f s\n",
-                        round + 1, peer, ours, noMemory);
+            const Timing peer = peerRun(input, work.filePath(u"peer.txt"_s));
+            const Timing ours = ourRun({});
+            const Timing noMemory = ourRun({u"--memory"_s, u"0"_s});
+            std::printf("  round %d (wall s / processor s): apertium eng-spa %.2f / %.2f, parlon translate %.2f / %.2f, "
+                        "without memory %.2f / %.2f\n",
+                        round + 1, peer.wall, peer.cpu, ours.wall, ours.cpu, noMemory.wall, noMemory.cpu);
             std::fflush(stdout);
-            keepBest(bestPeer, peer);
-            keepBest(bestOurs, ours);
-            keepBest(bestNoMemory, noMemory);
+            keep(bestPeer, peerCpu, peer);
+            keep(bestOurs, oursCpu, ours);
+            keep(bestNoMemory, noMemoryCpu, noMemory);
         }
+        std::printf("   load average after: %s\n", loadAverage().constData());
         if (bestPeer < 0 || bestOurs < 0 || bestNoMemory < 0) {
             std::fprintf(stderr, "a run failed\n");
             return 1;
         }
-        std::printf("%-66s %8.3f MB/s\n", "apertium eng-spa (one process)", megabytes / bestPeer);
-        std::printf("%-66s %8.3f MB/s\n",
+        // The processor time is that of every process of a side (the peer's whole pipeline; parlon,
+        // the service and its pipelines), the median of the rounds: a side that already keeps
+        // both cores busy can only be beaten by doing less work.
+        std::printf("%-66s %8.3f MB/s, %5.2f processor s\n", "apertium eng-spa (one process)", megabytes / bestPeer,
+                    median(peerCpu));
+        std::printf("%-66s %8.3f MB/s, %5.2f processor s\n",
                     qPrintable(u"parlon translate via parlon-service (%1 pipelines)"_s.arg(pipelines)),
-                    megabytes / bestOurs);
-        std::printf("%-66s %8.3f MB/s\n",
+                    megabytes / bestOurs, median(oursCpu));
+        std::printf("%-66s %8.3f MB/s, %5.2f processor s\n",
                     qPrintable(u"parlon translate via parlon-service (%1 pipelines, --memory 0)"_s.arg(pipelines)),
-                    megabytes / bestNoMemory);
-        std::printf("throughput ratio (parlon / apertium): %.2f; without memory: %.2f\n\n", bestPeer / bestOurs,
-                    bestPeer / bestNoMemory);
+                    megabytes / bestNoMemory, median(noMemoryCpu));
+        std::printf("throughput ratio (parlon / apertium): %.2f; without memory: %.2f (target: at least 1.5)\n\n",
+                    bestPeer / bestOurs, bestPeer / bestNoMemory);
     }
 
     std::printf("== First translation of a short sentence after start-up, against a warm one\n"
                 "   first: the first translation request after the service printed its address; with a pause,\n"
                 "   after the warm start said it was done (when there is one) and then the pause.\n"
-                "   warm: the median of the next 15 requests, back to back; after a pause: one more request\n"
-                "   after the same pause, so that both sides pay for waking an idle pipeline.\n"
-                "   The service's memory is off (--memory 0), so that every request reaches the pipelines.\n");
+                "   warm after the pause: one more request after the same pause (both pay for waking an idle\n"
+                "   pipeline); warm back to back: the median of the next %d requests, one right after another.\n"
+                "   Every request has a sentence of its own, so that the service's memory answers none of them;\n"
+                "   the service runs with its default settings otherwise. Each figure is a median of --rounds.\n",
+                int(std::size(WarmSentences)));
+    std::printf("   load average before: %s\n", loadAverage().constData());
     warmClientSide();
-    const QByteArray sentence = "The weather is nice today.";
     const int pause = parser.value(u"pause"_s).toInt();
     struct Case
     {
@@ -280,10 +370,10 @@ int main(int argc, char *argv[])
         {"warm start, after a pause", {u"--warm"_s, u"en-es"_s}, true, pause},
     };
     for (const Case &c : cases) {
-        QList<double> firsts, warms, pausedWarms;
+        QList<double> firsts, pausedWarms, warms;
         for (int round = 0; round < rounds; ++round) {
             Service service;
-            if (!service.start(c.arguments + QStringList{u"--pipelines"_s, pipelines, u"--memory"_s, u"0"_s}))
+            if (!service.start(c.arguments + QStringList{u"--pipelines"_s, pipelines}))
                 return 1;
             if (c.pauseMs > 0) {
                 if (c.warmStart && !service.waitForWarmStart(120000)) {
@@ -292,23 +382,25 @@ int main(int argc, char *argv[])
                 }
                 QThread::msleep(c.pauseMs);
             }
-            firsts.append(translateOnce(service.port, sentence));
+            firsts.append(translateOnce(service.port, FirstSentence));
+            QThread::msleep(c.pauseMs);
+            pausedWarms.append(translateOnce(service.port, PausedSentence));
             QList<double> next;
-            for (int i = 0; i < 15; ++i)
+            for (const char *sentence : WarmSentences)
                 next.append(translateOnce(service.port, sentence));
             warms.append(median(next));
-            if (c.pauseMs > 0) {
-                QThread::msleep(c.pauseMs);
-                pausedWarms.append(translateOnce(service.port, sentence));
-            }
         }
-        const double first = median(firsts), warm = median(warms);
-        std::printf("%-30s first %8.1f ms; warm %6.1f ms, ratio %7.2f", c.name, first, warm, warm > 0 ? first / warm : 0);
-        if (!pausedWarms.isEmpty()) {
-            const double pausedWarm = median(pausedWarms);
-            std::printf("; warm after the pause %6.1f ms, ratio %5.2f", pausedWarm, pausedWarm > 0 ? first / pausedWarm : 0);
+        if (firsts.contains(-1) || pausedWarms.contains(-1) || warms.contains(-1)) {
+            std::fprintf(stderr, "a translation request failed\n");
+            return 1;
         }
-        std::printf("\n");
+        const double first = median(firsts), pausedWarm = median(pausedWarms), warm = median(warms);
+        // The target is for a service started beforehand (its warm start done) that gets its first
+        // request: the first request against a warm one after the same pause.
+        std::printf("%-30s first %7.1f ms; warm after the same pause %6.1f ms, ratio %6.2f; warm back to back "
+                    "%5.1f ms, ratio %6.2f%s\n",
+                    c.name, first, pausedWarm, first / pausedWarm, warm, first / warm,
+                    c.warmStart && c.pauseMs > 0 ? " (target: the first ratio at most 1.5)" : "");
         std::fflush(stdout);
     }
     return 0;

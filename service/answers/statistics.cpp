@@ -23,6 +23,9 @@ QByteArray statisticsAnswer(const ServiceStatistics &statistics)
         {u"connections"_s, statistics.connections},
         {u"pipelines"_s, total},
         {u"pipelinesByPair"_s, byPair},
+        {u"rows"_s, QJsonObject{{u"translated"_s, double(statistics.rows.translated)},
+                                {u"fromMemory"_s, double(statistics.rows.fromMemory)},
+                                {u"shared"_s, double(statistics.rows.shared)}}},
     };
     return QJsonDocument(answer).toJson(QJsonDocument::Compact);
 }

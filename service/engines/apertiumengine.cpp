@@ -194,6 +194,18 @@ QList<std::pair<QString, int>> ApertiumEngine::runningWorkers() const
     return workers;
 }
 
+TranslationCounters ApertiumEngine::counters() const
+{
+    TranslationCounters total;
+    for (const ApertiumPool *pool : m_pools) {
+        const TranslationCounters &counted = pool->counters();
+        total.translated += counted.translated;
+        total.fromMemory += counted.fromMemory;
+        total.shared += counted.shared;
+    }
+    return total;
+}
+
 ApertiumPool *ApertiumEngine::pool(const QString &mode, QString *errorText)
 {
     if (ApertiumPool *existing = m_pools.value(mode))

@@ -38,6 +38,7 @@ public:
     // and their data are loaded before the first request.
     bool warm(const QString &fromCode, const QString &toCode) override;
     QList<std::pair<QString, int>> runningWorkers() const override;
+    TranslationCounters counters() const override;
 
     const PairGraph &graph() const { return m_graph; }
 

@@ -172,6 +172,7 @@ void ApertiumPool::translate(const QString &text, Done done)
     if (m_memoryLimit > 0) {
         const auto known = m_memory.constFind(text);
         if (known != m_memory.cend()) {
+            ++m_counters.fromMemory;
             // Answered from the event loop, like every other answer.
             QMetaObject::invokeMethod(this, [done = std::move(done), translation = known.value()] {
                 done(TranslationJob::NoError, translation);
@@ -179,10 +180,12 @@ void ApertiumPool::translate(const QString &text, Done done)
             return;
         }
         if (const quint64 sent = m_onTheirWay.value(text)) {
+            ++m_counters.shared;
             m_units[sent].alsoWaiting.append(std::move(done));
             return;
         }
     }
+    ++m_counters.translated;
     const quint64 id = m_nextId++;
     m_units.insert(id, Unit{ApertiumStream::encodeUnit(id, text), std::move(done), 0, text, {}});
     if (m_memoryLimit > 0)

@@ -100,6 +100,8 @@ public:
     void stopIdle(qint64 idleMs);
 
     int pipelineCount() const { return int(m_pipelines.size()); }
+    // The units given to translate(); the warm start's sentences are not counted.
+    const TranslationCounters &counters() const { return m_counters; }
 
 private:
     struct Unit
@@ -137,6 +139,7 @@ private:
     int m_warmStarts = 0;  // pipelines started by this warm start
     int m_warmChains = 0;  // pipelines still running their warm sentences
     QList<std::function<void()>> m_warmReady;
+    TranslationCounters m_counters;
 };
 
 } // namespace ParlonService

@@ -45,6 +45,15 @@ private:
     bool m_done = false;
 };
 
+// Rows an engine has been given, by how they were answered, for statistics. A route through
+// another language counts each of its steps.
+struct TranslationCounters
+{
+    quint64 translated = 0; // sent to the engine's workers
+    quint64 fromMemory = 0; // answered from the memory of recent translations
+    quint64 shared = 0;     // the same row was on its way already: its answer served both
+};
+
 // Translates texts between catalogue codes (see LanguageCodes).
 class TranslationEngine : public QObject
 {
@@ -76,6 +85,8 @@ public:
 
     // The worker processes running now, by the name of what they translate, for statistics.
     virtual QList<std::pair<QString, int>> runningWorkers() const { return {}; }
+    // The rows handled since the engine started; engines without workers count none.
+    virtual TranslationCounters counters() const { return {}; }
 
 Q_SIGNALS:
     // A pair given to warm() is ready: its workers run and have translated a few sentences.

@@ -211,24 +211,25 @@ void TestApertiumEngine::repeatedRows_data()
     QTest::addColumn<qint64>("memoryChars");
     QTest::addColumn<QList<QStringList>>("jobs"); // one after the other
     QTest::addColumn<QStringList>("read");        // the units the pipeline was given, in order
+    QTest::addColumn<QList<quint64>>("counted");  // translated, from memory, shared
 
     const qint64 plenty = 1 << 20;
     QTest::newRow("repeats within a job wait for one answer")
             << plenty << QList<QStringList>{{u"a cat"_s, u"a dog"_s, u"a cat"_s, u" a cat"_s}}
-            << QStringList{u"a cat"_s, u"a dog"_s};
+            << QStringList{u"a cat"_s, u"a dog"_s} << QList<quint64>{2, 0, 2};
     QTest::newRow("repeats in later jobs come from memory")
             << plenty << QList<QStringList>{{u"a cat"_s}, {u"a dog"_s, u"a cat"_s}, {u"a dog\n"_s}}
-            << QStringList{u"a cat"_s, u"a dog"_s};
+            << QStringList{u"a cat"_s, u"a dog"_s} << QList<quint64>{2, 2, 0};
     QTest::newRow("without memory every unit is read")
             << qint64(0) << QList<QStringList>{{u"a cat"_s, u"a cat"_s}, {u"a cat"_s}}
-            << QStringList{u"a cat"_s, u"a cat"_s, u"a cat"_s};
+            << QStringList{u"a cat"_s, u"a cat"_s, u"a cat"_s} << QList<quint64>{3, 0, 0};
     // Room for one text and its translation: the older one is forgotten for the newer.
     QTest::newRow("the oldest is forgotten first")
             << qint64(10) << QList<QStringList>{{u"a cat"_s}, {u"a dog"_s}, {u"a dog"_s}, {u"a cat"_s}}
-            << QStringList{u"a cat"_s, u"a dog"_s, u"a cat"_s};
+            << QStringList{u"a cat"_s, u"a dog"_s, u"a cat"_s} << QList<quint64>{3, 1, 0};
     QTest::newRow("a case differs")
             << plenty << QList<QStringList>{{u"a cat"_s}, {u"A cat"_s}}
-            << QStringList{u"a cat"_s, u"A cat"_s};
+            << QStringList{u"a cat"_s, u"A cat"_s} << QList<quint64>{2, 0, 0};
 }
 
 void TestApertiumEngine::repeatedRows()
@@ -236,6 +237,7 @@ void TestApertiumEngine::repeatedRows()
     QFETCH(qint64, memoryChars);
     QFETCH(QList<QStringList>, jobs);
     QFETCH(QStringList, read);
+    QFETCH(QList<quint64>, counted);
 
     ApertiumEngine::Options settings = options();
     settings.pipelinesPerPair = 1; // one reader of the log
@@ -261,6 +263,8 @@ void TestApertiumEngine::repeatedRows()
         units.append(QString::fromUtf8(record.mid(record.indexOf(']') + 1).chopped(3)));
     }
     QCOMPARE(units, read);
+    const TranslationCounters counters = engine.counters();
+    QCOMPARE((QList<quint64>{counters.translated, counters.fromMemory, counters.shared}), counted);
 }
 
 QTEST_GUILESS_MAIN(TestApertiumEngine)

@@ -917,8 +917,8 @@ void TestService::helpAndVersion()
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray help = process.readAllStandardOutput();
-    for (const QByteArray &option : {"--port", "--host", "--idle-exit", "--log-text", "--max-connections", "--warm"})
-        QVERIFY2(help.contains(option), option.constData());
+    for (const char *option : {"--port", "--host", "--idle-exit", "--log-text", "--max-connections", "--warm"})
+        QVERIFY2(help.contains(option), option);
     QVERIFY(help.contains("no authentication"));
 
     process.start(LocalService::program(), {u"--version"_s});

@@ -7,6 +7,8 @@
 #include "fetch.h"
 #include "local_service.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <mpg123.h>
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void refusedPairs();
     void detectAndTranslate();
     void warmStart();
+    void statisticsCountRows();
     void textPage();
     void speech_data();
     void speech();
@@ -151,12 +154,41 @@ void TestServiceEngines::warmStart()
     QVERIFY(warmed.start({u"--warm"_s, u"en-hr,xx-yy"_s, u"--pipelines"_s, u"1"_s}));
     QTRY_VERIFY_WITH_TIMEOUT(fetch(m_network, warmed.url("/stats")).body.contains("\"pipelinesByPair\":{\"eng-hbs_HR\":1}"), 20000);
     QTRY_VERIFY(warmed.errorOutput().contains("--warm: no translation from xx to yy"));
+    // Once its pipelines are ready, one translation goes through the whole answer path inside
+    // the service before the warm start counts as done; it is no client's request, so the
+    // request log does not show it.
+    QTRY_VERIFY_WITH_TIMEOUT(warmed.errorOutput().contains("warm start of en-hr done"), 20000);
+    const QJsonObject stats = QJsonDocument::fromJson(fetch(m_network, warmed.url("/stats")).body).object();
+    QCOMPARE(stats.value(u"rows"_s).toObject().value(u"translated"_s).toInt(), 1);
+    QVERIFY(!warmed.errorOutput().contains("GET /ajax"));
     QVERIFY(warmed.stop());
 
     LocalService cold(LocalService::Start::Later);
     QVERIFY(cold.start({u"--warm"_s, u"none"_s}));
     QVERIFY(fetch(m_network, cold.url("/stats")).body.contains("\"pipelines\":0,"));
     QVERIFY(cold.stop());
+}
+
+void TestServiceEngines::statisticsCountRows()
+{
+    // The service is shared with the other tests: only the change of the counts is looked at.
+    auto rows = [this] {
+        const QJsonObject counted = QJsonDocument::fromJson(fetch(m_network, m_service.url("/stats")).body)
+                                        .object().value(u"rows"_s).toObject();
+        return QList<double>{counted.value(u"translated"_s).toDouble(-1), counted.value(u"fromMemory"_s).toDouble(-1),
+                             counted.value(u"shared"_s).toDouble(-1)};
+    };
+    const QList<double> before = rows();
+    QVERIFY(!before.contains(-1));
+    // A row repeated within a request waits for the first one's answer; a row asked for again
+    // later comes from memory.
+    const QByteArray query = "/ajax/services/language/translate?v=1.0&langpair=en%7Ces&q=";
+    const Fetched first = fetch(m_network, m_service.url(query + "The+blue+boat+sank.%7CThe+blue+boat+sank."));
+    QCOMPARE(ClientReader::translationOf(first.text()).count(u'|'), 1);
+    const Fetched again = fetch(m_network, m_service.url(query + "The+blue+boat+sank."));
+    QCOMPARE(ClientReader::translationOf(again.text()), ClientReader::translationOf(first.text()).section(u'|', 0, 0));
+    const QList<double> after = rows();
+    QCOMPARE((QList<double>{after[0] - before[0], after[1] - before[1], after[2] - before[2]}), (QList<double>{1, 1, 1}));
 }
 
 void TestServiceEngines::textPage()
