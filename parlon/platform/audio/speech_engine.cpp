@@ -203,20 +203,6 @@ SpeechEngine::SpeechEngine()
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &SpeechWorker::samples, this, &SpeechEngine::onSamples, Qt::QueuedConnection);
     connect(m_worker, &SpeechWorker::done, this, &SpeechEngine::onDone, Qt::QueuedConnection);
-    m_thread->start();
-    // The start runs behind the program's own: the synthesiser first, then every voice's
-    // description, which takes longer and is needed only when a voice is chosen. Texts
-    // given meanwhile queue behind it on the same thread.
-    QMetaObject::invokeMethod(
-            m_worker,
-            [worker = m_worker, start = m_start, list = m_voiceList] {
-                const int rate = worker->initialise();
-                start->set(rate);
-                QStringList languages;
-                worker->listVoiceLanguages(&languages);
-                list->set(languages);
-            },
-            Qt::QueuedConnection);
     if (!g_runningEngine) {
         g_runningEngine = this;
         qAddPostRoutine(stopRunningEngine);
@@ -228,13 +214,37 @@ SpeechEngine::~SpeechEngine()
     shutdown();
 }
 
+void SpeechEngine::start()
+{
+    if (m_startRequested || m_stopped)
+        return;
+    m_startRequested = true;
+    m_thread->start();
+    // The synthesiser first, then every voice's description, which takes longer and is needed
+    // only when a voice is chosen. Texts given meanwhile queue behind it on the same thread.
+    QMetaObject::invokeMethod(
+            m_worker,
+            [worker = m_worker, start = m_start, list = m_voiceList] {
+                const int rate = worker->initialise();
+                start->set(rate);
+                QStringList languages;
+                worker->listVoiceLanguages(&languages);
+                list->set(languages);
+            },
+            Qt::QueuedConnection);
+}
+
 void SpeechEngine::shutdown()
 {
+    if (m_stopped)
+        return;
     for (const auto &flag : std::as_const(m_cancelFlags))
         flag->store(true);
     m_thread->quit();
     m_thread->wait();
     m_stopped = true;
+    if (!m_startRequested)
+        delete m_worker; // its thread never ran, so nothing deletes it when the thread ends
     // Stopped before the start or the voices were done: nobody may wait for them any more.
     m_start->set(0);
     m_voiceList->set({});
@@ -254,6 +264,7 @@ int SpeechEngine::sampleRate() const
 {
     if (m_stopped)
         return 0;
+    const_cast<SpeechEngine *>(this)->start();
     const int rate = m_start->get(StartLimitMs, 0);
     if (rate <= 0)
         m_voiceList->set({}); // a start that failed or never came reads no voices
@@ -286,6 +297,7 @@ QString SpeechEngine::voiceFor(const QString &languageCode) const
 
 SpeechSynthesis *SpeechEngine::synthesize(const SpeechRequest &request)
 {
+    start();
     const quint64 id = m_nextId++;
     auto *job = new SpeechSynthesis(this, id);
     if (!m_thread->isRunning()) {

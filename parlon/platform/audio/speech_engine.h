@@ -76,10 +76,11 @@ private:
 // voices of all components: texts are synthesised one at a time, in the order they were
 // given, on a thread of its own.
 //
-// The synthesiser starts on that thread: making the engine returns at once, so that a program
-// does not wait for speech while it starts. Texts given meanwhile are synthesised once it has
-// started; what needs its answer (isAvailable(), sampleRate(), the voices) waits for the start,
-// never longer than StartLimitMs.
+// The synthesiser starts on that thread when it is first needed (a text to synthesise, or a
+// question only the started synthesiser can answer), so that a program that has not spoken yet
+// neither waits for it nor shares its processor with it. Texts given meanwhile are
+// synthesised once it has started; what needs its answer (isAvailable(), sampleRate(), the
+// voices) waits for the start, never longer than StartLimitMs.
 class SpeechEngine : public QObject
 {
     Q_OBJECT
@@ -88,14 +89,16 @@ public:
     // A start that takes longer than this counts as failed.
     static constexpr int StartLimitMs = 10000;
 
-    // Starts the synthesiser on the engine's thread and returns without waiting for it.
+    // Starts nothing yet (see start()).
     SpeechEngine();
     ~SpeechEngine() override;
 
-    // Whether the synthesiser started; waits for its start when it is still under way.
+    // Starts the synthesiser on the engine's thread, once, and returns without waiting for it.
+    void start();
+    // Whether the synthesiser started; starts it, and waits for a start still under way.
     bool isAvailable() const;
     // Whether the synthesiser is known not to work: its start failed, or the engine stopped.
-    // Never waits.
+    // Never waits, and starts nothing.
     bool isKnownUnavailable() const;
     // Mono signed 16-bit samples at this rate (0 without a synthesiser); waits for the start.
     int sampleRate() const;
@@ -118,6 +121,7 @@ private:
 
     QThread *m_thread = nullptr;
     SpeechWorker *m_worker = nullptr;
+    bool m_startRequested = false;
     bool m_stopped = false;
     // A value the engine's thread gives once and other threads wait for. The first answer
     // holds: the start's, or the one given when the start took too long or the engine stopped.
