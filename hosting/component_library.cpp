@@ -40,19 +40,39 @@ QStringList ComponentLibrary::filesRegistering(const QString &progId)
 ComponentLibrary::ComponentLibrary(const QString &progId)
     : m_progId(progId)
 {
-    for (const QString &file : filesRegistering(progId)) {
-        QPluginLoader loader(file);
-        m_factory = loader.instance();
-        if (!m_factory) {
-            m_error = loader.errorString();
-            continue;
-        }
-        m_fileName = loader.fileName();
-        m_error.clear();
-        return;
+    search();
+}
+
+ComponentLibrary::ComponentLibrary(const QString &progId, ComponentLibraryLoader &loading)
+    : m_progId(progId)
+{
+    loading.wait();
+    const QString file = loading.fileName();
+    if (file.isEmpty() || !take(file))
+        search();
+}
+
+bool ComponentLibrary::take(const QString &file)
+{
+    QPluginLoader loader(file);
+    m_factory = loader.instance();
+    if (!m_factory) {
+        m_error = loader.errorString();
+        return false;
+    }
+    m_fileName = loader.fileName();
+    m_error.clear();
+    return true;
+}
+
+void ComponentLibrary::search()
+{
+    for (const QString &file : filesRegistering(m_progId)) {
+        if (take(file))
+            return;
     }
     if (m_error.isEmpty())
-        m_error = u"No component library registers \"%1\" (searched: %2)."_s.arg(progId, searchFolders().join(", "_L1));
+        m_error = u"No component library registers \"%1\" (searched: %2)."_s.arg(m_progId, searchFolders().join(", "_L1));
 }
 
 ComponentLibrary::~ComponentLibrary() = default;
@@ -79,12 +99,14 @@ QObject *ComponentLibrary::platform() const
 }
 
 ComponentLibraryLoader::ComponentLibraryLoader(const QString &progId)
-    : m_thread(QThread::create([progId] {
+    : m_thread(QThread::create([progId, loaded = m_loaded] {
         // The first file that loads is the one ComponentLibrary will take.
         for (const QString &file : ComponentLibrary::filesRegistering(progId)) {
             QPluginLoader loader(file);
-            if (loader.load())
+            if (loader.load()) {
+                *loaded = file;
                 return;
+            }
         }
     }))
 {

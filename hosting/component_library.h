@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class ComponentLibraryLoader;
 class QThread;
 
 // Finds and loads the library that registers a component's programmatic identifier, and
@@ -18,6 +19,9 @@ class ComponentLibrary
 {
 public:
     explicit ComponentLibrary(const QString &progId);
+    // Takes the library that loading loaded (after waiting for it), without searching again;
+    // searches as above when it loaded none.
+    ComponentLibrary(const QString &progId, ComponentLibraryLoader &loading);
     ~ComponentLibrary();
 
     bool isLoaded() const { return m_factory != nullptr; }
@@ -34,6 +38,9 @@ public:
     static QStringList filesRegistering(const QString &progId);
 
 private:
+    bool take(const QString &file);
+    void search();
+
     QString m_progId;
     QString m_fileName;
     QString m_error;
@@ -55,7 +62,10 @@ public:
 
     // Returns when the load has ended (whether or not a library was found and loaded).
     void wait();
+    // The library file loaded, once wait() has returned; empty when none could be.
+    QString fileName() const { return *m_loaded; }
 
 private:
+    std::shared_ptr<QString> m_loaded = std::make_shared<QString>();
     std::unique_ptr<QThread> m_thread;
 };

@@ -85,8 +85,7 @@ frmU::frmU(QWidget *parent)
     ComponentLibraryLoader loading(u"Parlon.Kiv"_s);
     const StartUpWarmer warmer;
     createControls();
-    loading.wait();
-    m_library = std::make_unique<ComponentLibrary>(u"Parlon.Kiv"_s);
+    m_library = std::make_unique<ComponentLibrary>(u"Parlon.Kiv"_s, loading);
     m_kiv = ComponentHandle::placeOn(this, *m_library, &m_error);
     m_component = qobject_cast<QWidget *>(m_kiv->component());
     if (!m_component)

@@ -19,9 +19,11 @@ private Q_SLOTS:
     {
         // The first load of the library in this process happens on the loader's thread.
         ComponentLibraryLoader loading(u"parlon.kiv"_s);
-        loading.wait();
-        ComponentLibrary library(u"Parlon.Kiv"_s);
+        ComponentLibrary library(u"Parlon.Kiv"_s, loading);
         QVERIFY2(library.isLoaded(), qPrintable(library.errorString()));
+        QVERIFY(!loading.fileName().isEmpty());
+        QCOMPARE(library.fileName(), loading.fileName());
+        QVERIFY(ComponentLibrary::filesRegistering(u"Parlon.Kiv"_s).contains(loading.fileName()));
         QWidget window;
         QPointer<QWidget> component = library.create(&window);
         QVERIFY2(component, qPrintable(library.errorString()));
@@ -35,8 +37,10 @@ private Q_SLOTS:
     {
         ComponentLibraryLoader loading(u"No.Such.Component"_s);
         loading.wait();
+        QVERIFY(loading.fileName().isEmpty());
         QVERIFY(ComponentLibrary::filesRegistering(u"No.Such.Component"_s).isEmpty());
-        ComponentLibrary library(u"No.Such.Component"_s);
+        // With nothing loaded ahead, the library searches itself and reports what it missed.
+        ComponentLibrary library(u"No.Such.Component"_s, loading);
         QVERIFY(!library.isLoaded());
         QVERIFY(!library.create());
         QVERIFY2(library.errorString().contains(u"No component library registers \"No.Such.Component\""_s),
