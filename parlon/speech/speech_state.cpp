@@ -170,7 +170,7 @@ void SpeechState::speak(const QString &text, int flags)
 
 void SpeechState::speakPause()
 {
-    if (!speakAvailable() || !m_speaking || m_paused || !m_voice)
+    if (!m_speaking || m_paused || !m_voice || !speakAvailable())
         return;
     m_voice->pause();
     m_paused = true;
@@ -178,7 +178,7 @@ void SpeechState::speakPause()
 
 void SpeechState::speakResume()
 {
-    if (!speakAvailable() || !m_speaking || !m_paused || !m_voice)
+    if (!m_speaking || !m_paused || !m_voice || !speakAvailable())
         return;
     m_voice->resume();
     m_paused = false;
@@ -186,7 +186,10 @@ void SpeechState::speakResume()
 
 void SpeechState::speakStop()
 {
-    if (!speakAvailable())
+    // Until a text was given nobody has asked for the synthesiser and nothing is being
+    // spoken: there is nothing to stop, and no reason to start it (a component that never
+    // spoke ends without it).
+    if (!m_available.has_value() || !*m_available)
         return;
     discardVoice();
     if (m_wait)
