@@ -29,7 +29,10 @@ void KivPrivate::createSpeech()
 {
     Platform *platform = Platform::instance();
     SpeechFacilities facilities;
+    // Neither the synthesiser's start nor the search for a sound device keeps the component's
+    // creation waiting: the voice is made at once and the synthesiser starts behind it.
     facilities.createVoice = [platform] { return platform->createVoice(); };
+    facilities.synthesiserStarted = [platform] { return platform->speechEngine().isAvailable(); };
     facilities.voiceFor = [platform](const QString &code) { return platform->speechEngine().voiceFor(code); };
     facilities.media = &platform->mediaCommands();
     facilities.fixedVoice = state().configuration.speechVoice;

@@ -110,15 +110,16 @@ Clipboard &Platform::clipboard()
 AudioOutput &Platform::audioOutput()
 {
     if (!m_audioOutput) {
-        const QByteArray forced = qgetenv("PARLON_AUDIO");
-        if (forced == "null")
-            m_audioOutput = createNullAudioOutput(true);
-        else if (forced == "null-unpaced")
-            m_audioOutput = createNullAudioOutput(false);
-        else
-            m_audioOutput = createDeviceAudioOutput();
-        if (!m_audioOutput)
-            m_audioOutput = createNullAudioOutput(true); // no device: a server, a build machine
+        m_audioOutput = createDeferredAudioOutput([]() -> std::unique_ptr<AudioOutput> {
+            const QByteArray forced = qgetenv("PARLON_AUDIO");
+            if (forced == "null")
+                return createNullAudioOutput(true);
+            if (forced == "null-unpaced")
+                return createNullAudioOutput(false);
+            // Without a device (a server, a build machine) the deferred output plays to the
+            // null output at the real rate.
+            return createDeviceAudioOutput();
+        });
     }
     return *m_audioOutput;
 }
@@ -146,7 +147,8 @@ SpeechEngine &Platform::speechEngine()
 
 std::unique_ptr<Voice> Platform::createVoice()
 {
-    if (!speechEngine().isAvailable())
+    // The synthesiser may still be starting; a voice made meanwhile speaks once it has.
+    if (speechEngine().isKnownUnavailable())
         return nullptr;
     return std::make_unique<Voice>(speechEngine(), audioOutput());
 }

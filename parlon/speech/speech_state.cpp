@@ -76,7 +76,17 @@ SpeechState::~SpeechState()
 void SpeechState::createVoice()
 {
     m_voice = m_facilities.createVoice ? m_facilities.createVoice() : nullptr;
-    m_available = m_voice != nullptr;
+    m_voiceMade = m_voice != nullptr;
+    m_available.reset();
+}
+
+bool SpeechState::speakAvailable() const
+{
+    if (!m_voiceMade)
+        return false;
+    if (!m_available)
+        m_available = !m_facilities.synthesiserStarted || m_facilities.synthesiserStarted();
+    return *m_available;
 }
 
 void SpeechState::discardVoice()
@@ -110,7 +120,9 @@ QString SpeechState::voiceLanguage(const QString &text, bool markup) const
 
 void SpeechState::speak(const QString &text, int flags)
 {
-    if (text.isEmpty() || !m_available)
+    // A text given while the synthesiser still starts waits for its start here, and is
+    // then spoken (or, when it could not start, dropped like any failing voice call).
+    if (text.isEmpty() || !speakAvailable())
         return;
     QString spoken = text;
     if (flags & SpeakFlag::IsFilename) {
@@ -158,7 +170,7 @@ void SpeechState::speak(const QString &text, int flags)
 
 void SpeechState::speakPause()
 {
-    if (!m_available || !m_speaking || m_paused || !m_voice)
+    if (!m_speaking || m_paused || !m_voice || !speakAvailable())
         return;
     m_voice->pause();
     m_paused = true;
@@ -166,7 +178,7 @@ void SpeechState::speakPause()
 
 void SpeechState::speakResume()
 {
-    if (!m_available || !m_speaking || !m_paused || !m_voice)
+    if (!m_speaking || !m_paused || !m_voice || !speakAvailable())
         return;
     m_voice->resume();
     m_paused = false;
@@ -174,7 +186,10 @@ void SpeechState::speakResume()
 
 void SpeechState::speakStop()
 {
-    if (!m_available)
+    // Until a text was given nobody has asked for the synthesiser and nothing is being
+    // spoken: there is nothing to stop, and no reason to start it (a component that never
+    // spoke ends without it).
+    if (!m_available.has_value() || !*m_available)
         return;
     discardVoice();
     if (m_wait)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QEventLoop;
 
@@ -34,8 +35,12 @@ enum : int {
 // The platform's sound facilities the subsystem works with.
 struct SpeechFacilities
 {
-    // A fresh voice; nothing when there is no synthesiser.
+    // A fresh voice; nothing when there is no synthesiser. It may be made while the
+    // synthesiser is still starting, and then speaks once it has.
     std::function<std::unique_ptr<Voice>()> createVoice;
+    // Whether the synthesiser behind the voices started; may wait for its start. Without
+    // it, a voice that could be made is taken as enough.
+    std::function<bool()> synthesiserStarted;
     // The synthesiser's voice for a language code; empty when it has none.
     std::function<QString(const QString &languageCode)> voiceFor;
     MediaCommands *media = nullptr;
@@ -54,10 +59,12 @@ public:
     SpeechState(const SpeechState &) = delete;
     SpeechState &operator=(const SpeechState &) = delete;
 
-    // Creates the voice; afterwards speakAvailable() tells whether there is one.
+    // Creates the voice; speakAvailable() then tells whether there is one that can speak.
     void createVoice();
 
-    bool speakAvailable() const { return m_available; }
+    // Whether speech is possible: the voice was made and its synthesiser started (asked
+    // once, waiting for a start still under way).
+    bool speakAvailable() const;
     bool speaking() const { return m_speaking; }
     bool speakPaused() const { return m_paused; }
 
@@ -91,7 +98,8 @@ private:
     SpeechHost &m_host;
     SpeechFacilities m_facilities;
     std::unique_ptr<Voice> m_voice;
-    bool m_available = false;
+    bool m_voiceMade = false;
+    mutable std::optional<bool> m_available; // known once the synthesiser's start is
     bool m_speaking = false;
     bool m_paused = false;
     // The wait of a Speak without the asynchronous flag; stopping the voice ends it.

@@ -51,9 +51,9 @@ constexpr PanelRow totalsPanel[] = {
 };
 
 // The desktop's fonts and the picture decoders are made ready the first time a program needs
-// them, which takes a while. A helper thread makes them ready while the component starts
-// (it keeps the window's thread waiting for its speech engine), so that the window's
-// controls and pictures find them ready. Both may be used from any thread.
+// them, which takes a while. A helper thread makes them ready while the window's thread makes
+// its controls (which wait for the fonts) and another loads the component library, so that
+// the controls and pictures find them ready. Both may be used from any thread.
 class StartUpWarmer
 {
 public:
@@ -80,12 +80,13 @@ frmU::frmU(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(u"frmU"_s);
+    // The component library's code loads while the window makes its own controls, and the
+    // fonts and picture decoders are made ready meanwhile.
+    ComponentLibraryLoader loading(u"Parlon.Kiv"_s);
     const StartUpWarmer warmer;
-    m_library = std::make_unique<ComponentLibrary>(u"Parlon.Kiv"_s);
-    // The component first: the controls are made while nothing else waits. It joins the
-    // window's client area when the layout places it, after the controls, as before.
-    m_kiv = ComponentHandle::placeOn(this, *m_library, &m_error);
     createControls();
+    m_library = std::make_unique<ComponentLibrary>(u"Parlon.Kiv"_s, loading);
+    m_kiv = ComponentHandle::placeOn(this, *m_library, &m_error);
     m_component = qobject_cast<QWidget *>(m_kiv->component());
     if (!m_component)
         return;

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void speechSamplesCycle();
     void speakingSelectsTheWord_data();
     void speakingSelectsTheWord();
+    void speechWatchSetsTheSpeechItems();
     void onlineSpeechEndIsReported();
     void translationModes();
     void quickTranslation();
@@ -455,6 +456,31 @@ void TestMainWindow::speakingSelectsTheWord()
     QCOMPARE(control<UniText>(*window, spoken)->SelText(), word);
     QVERIFY(control<UniText>(*window, other)->SelText().isEmpty());
     QVERIFY(QStringList({u"Seven"_s, u"green"_s, u"apples"_s, u"fell"_s, u"down"_s, u"slowly"_s}).contains(word));
+}
+
+void TestMainWindow::speechWatchSetsTheSpeechItems()
+{
+    // The speech items follow the boxes and the voice once the watch runs; the voice's
+    // synthesiser starts behind the component, and the watch must find speech available.
+    const auto window = makeWindow();
+    QVERIFY(window->isValid());
+    frmU &w = *window;
+    for (int item : {9, 10, 11, 12})
+        w.moreItem(item)->setEnabled(false);
+    control<UniText>(w, u"txt_0"_s)->setText(u"Something to read."_s);
+    control<UniText>(w, u"txt_1"_s)->setText(QString());
+    w.speechTimer()->start();
+    QTRY_VERIFY(w.moreItem(9)->isEnabled());
+    QVERIFY(w.kiv().get("SpeakAvailable").toBool());
+    QVERIFY(!w.moreItem(10)->isEnabled());
+    QVERIFY(!w.moreItem(11)->isEnabled());
+    QVERIFY(!w.moreItem(12)->isEnabled());
+    // While the voice speaks, pausing and stopping can be chosen.
+    w.moreItem(9)->trigger();
+    QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.value(0).text));
+    QTRY_VERIFY_WITH_TIMEOUT(w.moreItem(11)->isEnabled() && w.moreItem(12)->isEnabled(), 15000);
+    w.moreItem(12)->trigger();
+    QTRY_VERIFY(!w.moreItem(11)->isEnabled() && !w.moreItem(12)->isEnabled());
 }
 
 void TestMainWindow::onlineSpeechEndIsReported()

@@ -199,4 +199,41 @@ std::unique_ptr<AudioOutput> createNullAudioOutput(bool paced)
     return std::make_unique<NullAudioOutput>(paced);
 }
 
+namespace {
+
+class DeferredAudioOutput final : public AudioOutput
+{
+public:
+    explicit DeferredAudioOutput(std::function<std::unique_ptr<AudioOutput>()> choose)
+        : m_choose(std::move(choose))
+    {
+    }
+    QString name() const override { return chosen().name(); }
+    std::unique_ptr<AudioStream> openStream(const AudioFormat &format) override
+    {
+        return chosen().openStream(format);
+    }
+
+private:
+    AudioOutput &chosen() const
+    {
+        if (!m_chosen) {
+            m_chosen = m_choose ? m_choose() : nullptr;
+            if (!m_chosen)
+                m_chosen = createNullAudioOutput(true);
+        }
+        return *m_chosen;
+    }
+
+    std::function<std::unique_ptr<AudioOutput>()> m_choose;
+    mutable std::unique_ptr<AudioOutput> m_chosen;
+};
+
+} // namespace
+
+std::unique_ptr<AudioOutput> createDeferredAudioOutput(std::function<std::unique_ptr<AudioOutput>()> choose)
+{
+    return std::make_unique<DeferredAudioOutput>(std::move(choose));
+}
+
 } // namespace Parlon

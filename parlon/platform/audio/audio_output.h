@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace Parlon {
@@ -105,5 +106,9 @@ public:
 std::unique_ptr<AudioOutput> createNullAudioOutput(bool paced = true);
 // The system's default output device; nothing when there is none.
 std::unique_ptr<AudioOutput> createDeviceAudioOutput();
+// An output chosen by choose() when it is first used (a stream opened or its name asked for):
+// looking for a device starts the sound system's client, which a program pays for only
+// once it sounds.
+std::unique_ptr<AudioOutput> createDeferredAudioOutput(std::function<std::unique_ptr<AudioOutput>()> choose);
 
 } // namespace Parlon

@@ -203,26 +203,6 @@ SpeechEngine::SpeechEngine()
     connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &SpeechWorker::samples, this, &SpeechEngine::onSamples, Qt::QueuedConnection);
     connect(m_worker, &SpeechWorker::done, this, &SpeechEngine::onDone, Qt::QueuedConnection);
-    m_thread->start();
-    int rate = 0;
-    QMetaObject::invokeMethod(
-            m_worker, [&] { rate = m_worker->initialise(); }, Qt::BlockingQueuedConnection);
-    m_sampleRate = rate;
-    // Reading every voice's description takes longer than starting the synthesiser and is
-    // needed only when a voice is chosen: it runs on the engine's thread while the program
-    // goes on starting, and a voice search waits for it.
-    if (m_sampleRate > 0) {
-        QMetaObject::invokeMethod(
-                m_worker,
-                [worker = m_worker, list = m_voiceList] {
-                    QStringList languages;
-                    worker->listVoiceLanguages(&languages);
-                    list->set(languages);
-                },
-                Qt::QueuedConnection);
-    } else {
-        m_voiceList->set({});
-    }
     if (!g_runningEngine) {
         g_runningEngine = this;
         qAddPostRoutine(stopRunningEngine);
@@ -234,38 +214,68 @@ SpeechEngine::~SpeechEngine()
     shutdown();
 }
 
+void SpeechEngine::start()
+{
+    if (m_startRequested || m_stopped)
+        return;
+    m_startRequested = true;
+    m_thread->start();
+    // The synthesiser first, then every voice's description, which takes longer and is needed
+    // only when a voice is chosen. Texts given meanwhile queue behind it on the same thread.
+    QMetaObject::invokeMethod(
+            m_worker,
+            [worker = m_worker, start = m_start, list = m_voiceList] {
+                const int rate = worker->initialise();
+                start->set(rate);
+                QStringList languages;
+                worker->listVoiceLanguages(&languages);
+                list->set(languages);
+            },
+            Qt::QueuedConnection);
+}
+
 void SpeechEngine::shutdown()
 {
+    if (m_stopped)
+        return;
     for (const auto &flag : std::as_const(m_cancelFlags))
         flag->store(true);
     m_thread->quit();
     m_thread->wait();
-    m_sampleRate = 0;
-    // Stopped before the voices were read: nobody may wait for them any more.
+    m_stopped = true;
+    if (!m_startRequested)
+        delete m_worker; // its thread never ran, so nothing deletes it when the thread ends
+    // Stopped before the start or the voices were done: nobody may wait for them any more.
+    m_start->set(0);
     m_voiceList->set({});
+}
+
+bool SpeechEngine::isAvailable() const
+{
+    return sampleRate() > 0;
+}
+
+bool SpeechEngine::isKnownUnavailable() const
+{
+    return m_stopped || (m_start->isSet() && m_start->get(0, 0) <= 0);
+}
+
+int SpeechEngine::sampleRate() const
+{
+    if (m_stopped)
+        return 0;
+    const_cast<SpeechEngine *>(this)->start();
+    const int rate = m_start->get(StartLimitMs, 0);
+    if (rate <= 0)
+        m_voiceList->set({}); // a start that failed or never came reads no voices
+    return rate;
 }
 
 QStringList SpeechEngine::voiceLanguages() const
 {
-    return m_voiceList->get();
-}
-
-void SpeechEngine::VoiceList::set(const QStringList &languages)
-{
-    const QMutexLocker locked(&lock);
-    if (ready)
-        return; // the first answer holds
-    this->languages = languages;
-    ready = true;
-    readyNow.wakeAll();
-}
-
-QStringList SpeechEngine::VoiceList::get()
-{
-    QMutexLocker locked(&lock);
-    while (!ready)
-        readyNow.wait(&lock);
-    return languages;
+    if (sampleRate() <= 0)
+        return {};
+    return m_voiceList->get(StartLimitMs, {});
 }
 
 QString SpeechEngine::voiceFor(const QString &languageCode) const
@@ -287,6 +297,7 @@ QString SpeechEngine::voiceFor(const QString &languageCode) const
 
 SpeechSynthesis *SpeechEngine::synthesize(const SpeechRequest &request)
 {
+    start();
     const quint64 id = m_nextId++;
     auto *job = new SpeechSynthesis(this, id);
     if (!m_thread->isRunning()) {

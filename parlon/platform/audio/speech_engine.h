@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -74,18 +75,33 @@ private:
 // The speech synthesiser of the process. It keeps global state, so there is one for all the
 // voices of all components: texts are synthesised one at a time, in the order they were
 // given, on a thread of its own.
+//
+// The synthesiser starts on that thread when it is first needed (a text to synthesise, or a
+// question only the started synthesiser can answer), so that a program that has not spoken yet
+// neither waits for it nor shares its processor with it. Texts given meanwhile are
+// synthesised once it has started; what needs its answer (isAvailable(), sampleRate(), the
+// voices) waits for the start, never longer than StartLimitMs.
 class SpeechEngine : public QObject
 {
     Q_OBJECT
 
 public:
-    // Starts the synthesiser and waits until it is ready or has failed.
+    // A start that takes longer than this counts as failed.
+    static constexpr int StartLimitMs = 10000;
+
+    // Starts nothing yet (see start()).
     SpeechEngine();
     ~SpeechEngine() override;
 
-    bool isAvailable() const { return m_sampleRate > 0; }
-    // Mono signed 16-bit samples at this rate.
-    int sampleRate() const { return m_sampleRate; }
+    // Starts the synthesiser on the engine's thread, once, and returns without waiting for it.
+    void start();
+    // Whether the synthesiser started; starts it, and waits for a start still under way.
+    bool isAvailable() const;
+    // Whether the synthesiser is known not to work: its start failed, or the engine stopped.
+    // Never waits, and starts nothing.
+    bool isKnownUnavailable() const;
+    // Mono signed 16-bit samples at this rate (0 without a synthesiser); waits for the start.
+    int sampleRate() const;
     // The voice languages the synthesiser has ("en", "sv", "cmn", ...), lower case. They are
     // read on the engine's thread after it started; the first call waits for them.
     QStringList voiceLanguages() const;
@@ -105,18 +121,52 @@ private:
 
     QThread *m_thread = nullptr;
     SpeechWorker *m_worker = nullptr;
-    int m_sampleRate = 0;
-    // Filled once by the engine's thread (or emptied when it stops first).
-    struct VoiceList
+    bool m_startRequested = false;
+    bool m_stopped = false;
+    // A value the engine's thread gives once and other threads wait for. The first answer
+    // holds: the start's, or the one given when the start took too long or the engine stopped.
+    template<typename T>
+    struct Awaited
     {
-        void set(const QStringList &languages);
-        QStringList get();
+        void set(const T &answer)
+        {
+            const QMutexLocker locked(&lock);
+            if (ready)
+                return;
+            value = answer;
+            ready = true;
+            readyNow.wakeAll();
+        }
+        // The answer; fallback when none came within limitMs (which then becomes the answer).
+        T get(int limitMs, const T &fallback)
+        {
+            QMutexLocker locked(&lock);
+            QDeadlineTimer deadline(limitMs);
+            while (!ready) {
+                if (!readyNow.wait(&lock, deadline)) {
+                    if (!ready) {
+                        value = fallback;
+                        ready = true;
+                        readyNow.wakeAll();
+                    }
+                }
+            }
+            return value;
+        }
+        bool isSet()
+        {
+            const QMutexLocker locked(&lock);
+            return ready;
+        }
         QMutex lock;
         QWaitCondition readyNow;
         bool ready = false;
-        QStringList languages;
+        T value{};
     };
-    std::shared_ptr<VoiceList> m_voiceList = std::make_shared<VoiceList>();
+    // The synthesiser's sample rate once started; 0 when it could not start.
+    std::shared_ptr<Awaited<int>> m_start = std::make_shared<Awaited<int>>();
+    // Filled once by the engine's thread (or emptied when it stops first).
+    std::shared_ptr<Awaited<QStringList>> m_voiceList = std::make_shared<Awaited<QStringList>>();
     QHash<quint64, SpeechSynthesis *> m_jobs;
     QHash<quint64, std::shared_ptr<std::atomic_bool>> m_cancelFlags;
     quint64 m_nextId = 1;
