@@ -290,13 +290,82 @@ public:
 
 } // namespace
 
+// ---- View ----
+
+LynxGridView::LynxGridView(QWidget *parent)
+    : QTableView(parent)
+{
+}
+
+int LynxGridView::cellHeightHint(const QModelIndex &shown, QStyleOptionViewItem &option)
+{
+    const int column = shown.column();
+    if (m_heightsByText.size() <= column)
+        m_heightsByText.resize(column + 1);
+    QHash<QString, int> &known = m_heightsByText[column];
+    const QString text = shown.data(Qt::DisplayRole).toString();
+    const auto found = known.constFind(text);
+    if (found != known.cend())
+        return *found;
+    // What QTableView gives the delegate when it measures a wrapped cell: the column's width
+    // less the grid line.
+    option.rect = QRect(0, 0, columnWidth(column) - (showGrid() ? 1 : 0), qMax(1, rowHeight(shown.row())));
+    const int height = itemDelegateForIndex(shown)->sizeHint(option, shown).height();
+    // Sizes and speeds give a column many texts over a long session.
+    if (known.size() >= 4096)
+        known.clear();
+    known.insert(text, height);
+    return height;
+}
+
+int LynxGridView::rowHeightHint(int shownRow)
+{
+    QAbstractItemModel *shownModel = model();
+    if (!shownModel || shownRow < 0 || shownRow >= shownModel->rowCount())
+        return -1;
+    ensurePolished();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int hint = 0;
+    for (int column = 0; column < shownModel->columnCount(); ++column) {
+        if (!isColumnHidden(column))
+            hint = qMax(hint, cellHeightHint(shownModel->index(shownRow, column), option));
+    }
+    if (showGrid())
+        hint += 1;
+    // A row is never lower than the row header would make it, shown or not; every row header
+    // holds a number of the same height.
+    if (m_headerHeight < 0)
+        m_headerHeight = verticalHeader()->sectionSizeHint(shownRow);
+    return qMax(hint, m_headerHeight);
+}
+
+void LynxGridView::forgetHeights(int column)
+{
+    if (column >= 0 && column < m_heightsByText.size())
+        m_heightsByText[column].clear();
+}
+
+void LynxGridView::forgetAllHeights()
+{
+    m_heightsByText.clear();
+    m_headerHeight = -1;
+}
+
+void LynxGridView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        forgetAllHeights();
+    QTableView::changeEvent(event);
+}
+
 // ---- Grid ----
 
 LynxGrid::LynxGrid(QWidget *parent)
     : QWidget(parent)
     , m_model(new LynxGridModel(this))
     , m_rows(new LynxGridRows(this))
-    , m_view(new QTableView(this))
+    , m_view(new LynxGridView(this))
 {
     m_rows->setSourceModel(m_model);
     m_rows->setSortRole(LynxGridModel::SortRole);
@@ -317,13 +386,17 @@ LynxGrid::LynxGrid(QWidget *parent)
     m_view->verticalHeader()->hide();
     // Only a new text can change a row's height; colours, ticks, progress and locks cannot.
     connect(m_model, &LynxGridModel::textChanged, this, [this](int row) { fitRowsLater(row, row); });
-    // Rows added or removed renumber the view's rows, as do sorting and filtering; a
-    // column's new width rewraps every text.
+    // Rows added or removed renumber the view's rows, as do sorting and filtering: every
+    // shown row gets its height again, from the heights already measured.
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &LynxGrid::fitAllRowsLater);
     connect(m_model, &QAbstractItemModel::modelReset, this, &LynxGrid::fitAllRowsLater);
     connect(m_rows, &QAbstractItemModel::layoutChanged, this, &LynxGrid::fitAllRowsLater);
     connect(m_rows, &QAbstractItemModel::rowsInserted, this, &LynxGrid::fitAllRowsLater);
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, &LynxGrid::fitAllRowsLater);
+    // A column's new width rewraps its texts.
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        m_view->forgetHeights(column);
+        fitAllRowsLater();
+    });
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -508,6 +581,9 @@ QColor LynxGrid::cellBackColor(int row, int col) const
 
 void LynxGrid::setAllowEdit(bool allow)
 {
+    // Every cell's flags follow: only a real change costs the view an update of every cell.
+    if (m_model->allowEdit == allow)
+        return;
     m_model->allowEdit = allow;
     if (Rows() > 0)
         Q_EMIT m_model->dataChanged(m_model->index(0, 0), m_model->index(Rows() - 1, qMax(0, Cols() - 1)));
@@ -561,14 +637,22 @@ void LynxGrid::fitRowHeights()
 {
     m_fitScheduled = false;
     const QSet<int> rows = std::exchange(m_rowsToFit, {});
+    QHeaderView *rowHeader = m_view->verticalHeader();
+    // A row already at its height is not resized: that would repaint it for nothing.
+    const auto fit = [&](int shownRow) {
+        const int wanted = m_view->rowHeightHint(shownRow);
+        if (wanted > 0 && rowHeader->sectionSize(shownRow) != wanted)
+            rowHeader->resizeSection(shownRow, wanted);
+    };
     if (std::exchange(m_fitAllRows, false)) {
-        m_view->resizeRowsToContents();
+        for (int shownRow = 0; shownRow < m_rows->rowCount(); ++shownRow)
+            fit(shownRow);
         return;
     }
     for (int row : rows) {
         const QModelIndex shown = m_rows->mapFromSource(m_model->index(row, 0));
         if (shown.isValid())
-            m_view->resizeRowToContents(shown.row());
+            fit(shown.row());
     }
 }
 
@@ -583,4 +667,9 @@ void LynxGrid::onPressed(const QModelIndex &proxyIndex)
     Q_EMIT CellClick(at.row(), at.column(), shift);
     if (m_model->columns.at(at.column()).dataType == Button)
         Q_EMIT CellButtonClick(at.row(), at.column());
+}
+
+QTableView *LynxGrid::view() const
+{
+    return m_view;
 }

@@ -5,9 +5,11 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QStringList>
 #include <QList>
 #include <QSortFilterProxyModel>
+#include <QTableView>
 
 #include <optional>
 
@@ -97,4 +99,32 @@ public:
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+};
+
+// The grid's view. Row heights follow the wrapped texts of the rows' cells; measuring a text
+// means laying it out, which costs far more than anything else the grid does when its rows
+// change often. A column's cells share their look (font, width, alignment, type), so a cell's
+// height depends only on its text: each column remembers the height of every text it has
+// measured, until the column's width, the font or the style changes.
+class LynxGridView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit LynxGridView(QWidget *parent = nullptr);
+
+    // The height the shown row needs: that of its tallest cell, as QTableView measures it.
+    int rowHeightHint(int shownRow);
+    // Forgets the measured heights of one column (its width changed) or of all.
+    void forgetHeights(int column);
+    void forgetAllHeights();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    int cellHeightHint(const QModelIndex &shown, QStyleOptionViewItem &option);
+
+    QList<QHash<QString, int>> m_heightsByText;
+    int m_headerHeight = -1;
 };
