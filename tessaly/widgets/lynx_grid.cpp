@@ -164,7 +164,7 @@ void LynxGridModel::changed(int row, int col)
 {
     sortStale = true;
     if (held) {
-        noteChange(row, row);
+        noteChange(row, col, col);
         return;
     }
     const QModelIndex at = index(row, col);
@@ -174,29 +174,36 @@ void LynxGridModel::changed(int row, int col)
 void LynxGridModel::rowChanged(int row)
 {
     sortStale = true;
+    const int lastColumn = qMax(0, int(columns.size()) - 1);
     if (held) {
-        noteChange(row, row);
+        noteChange(row, 0, lastColumn);
         return;
     }
-    Q_EMIT dataChanged(index(row, 0), index(row, qMax(0, int(columns.size()) - 1)));
+    Q_EMIT dataChanged(index(row, 0), index(row, lastColumn));
 }
 
-void LynxGridModel::noteChange(int firstRow, int lastRow)
+void LynxGridModel::noteChange(int row, int firstColumn, int lastColumn)
 {
-    heldFirst = heldFirst < 0 ? firstRow : qMin(heldFirst, firstRow);
-    heldLast = qMax(heldLast, lastRow);
+    const auto known = heldChanges.find(row);
+    if (known == heldChanges.end()) {
+        heldChanges.insert(row, {firstColumn, lastColumn});
+        return;
+    }
+    known->first = qMin(known->first, firstColumn);
+    known->second = qMax(known->second, lastColumn);
 }
 
 void LynxGridModel::release()
 {
     held = false;
-    // Rows may have been removed meanwhile.
-    const int first = heldFirst;
-    const int last = qMin(heldLast, int(rows.size()) - 1);
-    heldFirst = heldLast = -1;
-    if (first < 0 || first > last || columns.isEmpty())
-        return;
-    Q_EMIT dataChanged(index(first, 0), index(last, int(columns.size()) - 1));
+    const QHash<int, std::pair<int, int>> changes = std::exchange(heldChanges, {});
+    for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
+        // A row removed meanwhile was taken out of the view already.
+        const int row = change.key();
+        const int lastColumn = qMin(change->second, int(columns.size()) - 1);
+        if (row < rows.size() && change->first <= lastColumn)
+            Q_EMIT dataChanged(index(row, change->first), index(row, lastColumn));
+    }
 }
 
 bool LynxGridRows::filterAcceptsRow(int sourceRow, const QModelIndex &) const
@@ -596,8 +603,11 @@ bool LynxGrid::AllowEdit() const
 
 void LynxGrid::setRedraw(bool redraw)
 {
+    // The view's own updates stay on: switching them off and on again repaints the whole
+    // grid, header and scroll bars included, however few cells changed. While suspended the
+    // view is not told of changed cells, so it asks for no repaint; resuming tells it which
+    // cells changed, and it repaints those.
     m_redraw = redraw;
-    m_view->setUpdatesEnabled(redraw);
     if (!redraw) {
         m_model->hold();
         return;
@@ -609,7 +619,6 @@ void LynxGrid::setRedraw(bool redraw)
         m_rows->sort(sorted, m_view->horizontalHeader()->sortIndicatorOrder());
         m_model->sortStale = false;
     }
-    m_view->viewport()->update();
 }
 
 void LynxGrid::Refresh()

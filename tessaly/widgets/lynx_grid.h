@@ -67,7 +67,8 @@ public:
     // ticking); locked rows never.
     void setAllowEdit(bool allow);
     bool AllowEdit() const;
-    // False suspends painting while many cells change; true resumes it and repaints.
+    // False suspends the repainting of changed cells while many cells change; true resumes it
+    // and repaints the cells that changed meanwhile (and only those).
     void setRedraw(bool redraw);
     bool Redraw() const { return m_redraw; }
     void Refresh();

@@ -61,9 +61,9 @@ public:
     void changed(int row, int col);
     void rowChanged(int row);
 
-    // While held, changes are only noted; release() then reports them as one change of the
-    // rows they touched. A batch of many cell changes so costs the view one update instead
-    // of one per cell (each of which made it measure every row's height again).
+    // While held, changes are only noted; release() then reports, for each row that changed,
+    // one change of the cells from its first to its last changed column. A batch of many cell
+    // changes so costs the view one update of the cells it touched.
     void hold() { held = true; }
     void release();
     // Whether a cell or a row changed since the rows were last sorted.
@@ -80,11 +80,11 @@ public:
     QList<LynxGridRow> rows;
 
 private:
-    void noteChange(int firstRow, int lastRow);
+    void noteChange(int row, int firstColumn, int lastColumn);
 
     bool held = false;
-    int heldFirst = -1;
-    int heldLast = -1;
+    // The changed columns of each row changed while held: first and last.
+    QHash<int, std::pair<int, int>> heldChanges;
 };
 
 // Hides invisible rows and sorts by the header the user clicked; no column sorted keeps the
