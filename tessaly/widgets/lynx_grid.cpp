@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -214,93 +215,133 @@ bool LynxGridRows::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 
 // ---- Drawing and editing of typed cells ----
 
-namespace {
-
-class CellDelegate : public QStyledItemDelegate
+size_t qHash(const LynxGridCellLook &look, size_t seed)
 {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    return qHashMulti(seed, look.text, look.width, look.height, look.type, look.value, look.state, look.back);
+}
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+void LynxGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem look = option;
+    initStyleOption(&look, index);
+    const int type = index.data(LynxGridModel::DataTypeRole).toInt();
+    int value = 0;
+    if (type == LynxGrid::ProgressBar)
+        value = index.data(LynxGridModel::ProgressRole).toInt();
+    else if (type == LynxGrid::CheckBox)
+        value = (look.checkState == Qt::Checked ? 1 : 0) | (index.flags() & Qt::ItemIsUserCheckable ? 2 : 0);
+
+    // The picture is drawn on what the view fills its background with; a background that is
+    // no plain colour cannot be, and such cells are drawn every time.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const QBrush ground = view ? view->viewport()->palette().brush(view->viewport()->backgroundRole()) : QBrush();
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    if (ground.style() != Qt::SolidPattern || !ground.isOpaque() || look.rect.isEmpty()) {
+        drawCell(painter, look, type, value);
+        return;
+    }
+    const LynxGridCellLook key{look.text, look.rect.width(), look.rect.height(), ratio, type, value,
+                               int(look.state), int(look.features), int(look.displayAlignment),
+                               int(look.viewItemPosition), look.backgroundBrush.color().rgba(),
+                               int(look.backgroundBrush.style()), ground.color().rgba(), look.palette.cacheKey()};
+    if (const QPixmap *known = m_pictures.object(key)) {
+        painter->drawPixmap(option.rect.topLeft(), *known);
+        return;
+    }
+    auto *picture = new QPixmap(look.rect.size() * ratio);
+    picture->setDevicePixelRatio(ratio);
+    picture->fill(ground.color());
     {
-        const int type = index.data(LynxGridModel::DataTypeRole).toInt();
-        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
-        if (type == LynxGrid::Text || type == LynxGrid::Number) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        // The cell's background and selection first, then the typed content centred.
-        QStyleOptionViewItem base = option;
-        initStyleOption(&base, index);
-        base.text.clear();
-        base.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-        style->drawControl(QStyle::CE_ItemViewItem, &base, painter, option.widget);
-        const QRect area = option.rect.adjusted(2, 2, -2, -2);
-        if (type == LynxGrid::CheckBox) {
-            QStyleOptionButton check;
-            check.rect = style->subElementRect(QStyle::SE_CheckBoxIndicator, &check, option.widget);
-            check.rect.moveCenter(option.rect.center());
-            check.state = QStyle::State_Enabled
-                          | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-            if (!(index.flags() & Qt::ItemIsUserCheckable))
-                check.state |= QStyle::State_ReadOnly;
-            style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, option.widget);
-        } else if (type == LynxGrid::ProgressBar) {
-            QStyleOptionProgressBar bar;
-            bar.rect = area;
-            bar.minimum = 0;
-            bar.maximum = 100;
-            bar.progress = index.data(LynxGridModel::ProgressRole).toInt();
-            bar.text = u"%1%"_s.arg(bar.progress);
-            bar.textVisible = true;
-            bar.textAlignment = Qt::AlignCenter;
-            bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
-            style->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);
-        } else if (type == LynxGrid::Button) {
-            QStyleOptionButton button;
-            button.rect = area;
-            button.text = index.data(Qt::EditRole).toString();
-            button.state = QStyle::State_Enabled | QStyle::State_Raised;
-            style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
+        QPainter onPicture(picture);
+        onPicture.setFont(painter->font());
+        onPicture.setPen(painter->pen());
+        onPicture.setBrush(painter->brush());
+        onPicture.setRenderHints(painter->renderHints());
+        onPicture.setLayoutDirection(painter->layoutDirection());
+        look.rect.moveTopLeft(QPoint(0, 0));
+        drawCell(&onPicture, look, type, value);
+    }
+    painter->drawPixmap(option.rect.topLeft(), *picture);
+    // The cost is the picture's size in kilobytes.
+    m_pictures.insert(key, picture, qMax(1, int(picture->width() * picture->height() * 4 / 1024)));
+}
+
+void LynxGridDelegate::drawCell(QPainter *painter, QStyleOptionViewItem &look, int type, int value) const
+{
+    const QWidget *widget = look.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    if (type != LynxGrid::CheckBox && type != LynxGrid::ProgressBar && type != LynxGrid::Button) {
+        style->drawControl(QStyle::CE_ItemViewItem, &look, painter, widget);
+        return;
+    }
+    // The cell's background and selection first, then the typed content centred.
+    const QString text = look.text;
+    look.text.clear();
+    look.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    style->drawControl(QStyle::CE_ItemViewItem, &look, painter, widget);
+    const QRect area = look.rect.adjusted(2, 2, -2, -2);
+    if (type == LynxGrid::CheckBox) {
+        QStyleOptionButton check;
+        check.rect = style->subElementRect(QStyle::SE_CheckBoxIndicator, &check, widget);
+        check.rect.moveCenter(look.rect.center());
+        check.state = QStyle::State_Enabled | (value & 1 ? QStyle::State_On : QStyle::State_Off);
+        if (!(value & 2))
+            check.state |= QStyle::State_ReadOnly;
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+    } else if (type == LynxGrid::ProgressBar) {
+        QStyleOptionProgressBar bar;
+        bar.rect = area;
+        bar.minimum = 0;
+        bar.maximum = 100;
+        bar.progress = value;
+        bar.text = u"%1%"_s.arg(value);
+        bar.textVisible = true;
+        bar.textAlignment = Qt::AlignCenter;
+        bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+        style->drawControl(QStyle::CE_ProgressBar, &bar, painter, widget);
+    } else {
+        QStyleOptionButton button;
+        button.rect = area;
+        button.text = text;
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+    }
+}
+
+QWidget *LynxGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (index.data(LynxGridModel::DataTypeRole).toInt() == LynxGrid::Number) {
+        if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+            static const QRegularExpression allowed(u"[0-9.,-]*"_s);
+            edit->setValidator(new QRegularExpressionValidator(allowed, edit));
         }
     }
+    return editor;
+}
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (index.data(LynxGridModel::DataTypeRole).toInt() == LynxGrid::Number) {
-            if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
-                static const QRegularExpression allowed(u"[0-9.,-]*"_s);
-                edit->setValidator(new QRegularExpressionValidator(allowed, edit));
+bool LynxGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    // A check box anywhere in its cell is ticked by a click, as the box is drawn centred.
+    if (index.data(LynxGridModel::DataTypeRole).toInt() == LynxGrid::CheckBox) {
+        if (event->type() == QEvent::MouseButtonRelease && (index.flags() & Qt::ItemIsUserCheckable)) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint())) {
+                const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
             }
         }
-        return editor;
+        return event->type() == QEvent::MouseButtonDblClick;
     }
-
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override
-    {
-        // A check box anywhere in its cell is ticked by a click, as the box is drawn centred.
-        if (index.data(LynxGridModel::DataTypeRole).toInt() == LynxGrid::CheckBox) {
-            if (event->type() == QEvent::MouseButtonRelease && (index.flags() & Qt::ItemIsUserCheckable)) {
-                const auto *mouse = static_cast<QMouseEvent *>(event);
-                if (mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint())) {
-                    const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-                    return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-                }
-            }
-            return event->type() == QEvent::MouseButtonDblClick;
-        }
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
-};
-
-} // namespace
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
 
 // ---- View ----
 
 LynxGridView::LynxGridView(QWidget *parent)
     : QTableView(parent)
+    , m_delegate(new LynxGridDelegate(this))
 {
 }
 
@@ -361,8 +402,18 @@ void LynxGridView::forgetAllHeights()
 
 void LynxGridView::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
         forgetAllHeights();
+        m_delegate->forgetPictures();
+        break;
+    case QEvent::PaletteChange:
+        m_delegate->forgetPictures();
+        break;
+    default:
+        break;
+    }
     QTableView::changeEvent(event);
 }
 
@@ -378,13 +429,19 @@ LynxGrid::LynxGrid(QWidget *parent)
     m_rows->setSortRole(LynxGridModel::SortRole);
     m_rows->setDynamicSortFilter(false);
     m_view->setModel(m_rows);
-    m_view->setItemDelegate(new CellDelegate(m_view));
+    m_view->setItemDelegate(m_view->delegate());
     m_view->setWordWrap(true);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::SelectedClicked);
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // A selected row spans every column: highlighting the headers of the selected cells would
+    // show every header in bold while any row is selected, and the header would repaint all
+    // its sections each time the selected row changes. It gets a selection of its own, which
+    // never changes; selecting and sorting by a header's click still work on the view's.
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->horizontalHeader()->setSelectionModel(new QItemSelectionModel(m_rows, m_view->horizontalHeader()));
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_view->horizontalHeader()->setSortIndicatorClearable(true);
     m_view->setSortingEnabled(true);

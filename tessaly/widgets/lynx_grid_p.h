@@ -4,7 +4,10 @@
 // order over it.
 
 #include <QAbstractTableModel>
+#include <QCache>
 #include <QColor>
+#include <QPixmap>
+#include <QStyledItemDelegate>
 #include <QHash>
 #include <QStringList>
 #include <QList>
@@ -101,6 +104,51 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 };
 
+// Everything a cell's picture depends on, besides the view's font and style.
+struct LynxGridCellLook
+{
+    QString text;
+    int width = 0;
+    int height = 0;
+    qreal pixelRatio = 1;
+    int type = 0;
+    int value = 0;
+    int state = 0;
+    int features = 0;
+    int alignment = 0;
+    int position = 0;
+    QRgb back = 0;
+    int backStyle = 0;
+    QRgb ground = 0;
+    qint64 palette = 0;
+    bool operator==(const LynxGridCellLook &) const = default;
+};
+size_t qHash(const LynxGridCellLook &look, size_t seed = 0);
+
+// Draws and edits the typed cells. A repaint of the grid draws every cell in the repainted
+// area, and drawing a cell (laying out its text, or a styled bar, button or box) costs far more
+// than copying a picture of it: the pictures of recently drawn cells are kept, and a cell that
+// looks as one of them is copied. The view forgets them when its font, style or colours change.
+class LynxGridDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    void forgetPictures() { m_pictures.clear(); }
+
+private:
+    // Draws the cell whose look is given into look.rect; value is the progress of a bar, or
+    // for a check box 1 when ticked plus 2 when the user may tick it.
+    void drawCell(QPainter *painter, QStyleOptionViewItem &look, int type, int value) const;
+
+    // At most 4 MB of pictures (costs in kilobytes).
+    mutable QCache<LynxGridCellLook, QPixmap> m_pictures{4096};
+};
+
 // The grid's view. Row heights follow the wrapped texts of the rows' cells; measuring a text
 // means laying it out, which costs far more than anything else the grid does when its rows
 // change often. A column's cells share their look (font, width, alignment, type), so a cell's
@@ -112,6 +160,8 @@ class LynxGridView : public QTableView
 
 public:
     explicit LynxGridView(QWidget *parent = nullptr);
+
+    LynxGridDelegate *delegate() const { return m_delegate; }
 
     // The height the shown row needs: that of its tallest cell, as QTableView measures it.
     int rowHeightHint(int shownRow);
@@ -125,6 +175,7 @@ protected:
 private:
     int cellHeightHint(const QModelIndex &shown, QStyleOptionViewItem &option);
 
+    LynxGridDelegate *m_delegate;
     QList<QHash<QString, int>> m_heightsByText;
     int m_headerHeight = -1;
 };
