@@ -110,7 +110,14 @@ def read_grid(table_node, problems, lines):
             ticked = ""
             if states.contains(pyatspi.STATE_CHECKABLE):
                 ticked = " [checked]" if states.contains(pyatspi.STATE_CHECKED) else " [not checked]"
-            cells.append("%s: %r%s" % (headers[c] if c < len(headers) else c, cell.name, ticked))
+            actions = ""
+            try:
+                action = cell.queryAction()
+                actions = " {%s}" % ", ".join(action.getName(i) for i in range(action.nActions))
+            except NotImplementedError:
+                pass
+            cells.append("%s: %s %r%s%s" % (headers[c] if c < len(headers) else c, cell.getRoleName(),
+                                            cell.name, ticked, actions))
         lines.append("  row %d (%s): %s" % (r + 1, table.getRowDescription(r) or "no row header",
                                              "; ".join(cells)))
 
@@ -122,12 +129,15 @@ def read_download_window(app, problems, lines):
         problems.append("the More menu's download window item was not found")
         return
     press(item)
-    # A top-level window of the program, whatever role the toolkit gives it.
+    # A top-level window of the program, whatever role the toolkit gives it; a screen reader
+    # lists only frames among the program's windows.
     window = wait_for(lambda: next((n for n in app if n is not None
                                     and n.name.startswith("File Download demo")), None))
     if window is None:
         problems.append("the download window did not appear on the bus")
         return
+    if window.getRole() != pyatspi.ROLE_FRAME:
+        problems.append("the download window is a %s, not a frame" % window.getRoleName())
     button = find(window, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "Download")
     grid = find(window, lambda n: n.getRole() == pyatspi.ROLE_TABLE)
     if button is None or grid is None:

@@ -7,6 +7,7 @@
 #include "service_address.h"
 #include "twips.h"
 #include "unilabel.h"
+#include "window_accessibility.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -160,6 +161,7 @@ frmD::frmD(ComponentHandle *mainKiv, QWidget *mainWindow, QWidget *parent)
     // With many downloads the grid, the counters and the status line change on nearly every
     // turn of the event loop; repainting them that often would cost more than the downloads.
     new PaintPacer(this, RepaintIntervalMs);
+    WindowAccessibility::showAsWindow(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
     QFont tahoma = font();
     tahoma.setFamilies({u"Tahoma"_s, tahoma.family()});
