@@ -407,6 +407,7 @@ void LynxGridView::changeEvent(QEvent *event)
     case QEvent::StyleChange:
         forgetAllHeights();
         m_delegate->forgetPictures();
+        Q_EMIT allHeightsForgotten();
         break;
     case QEvent::PaletteChange:
         m_delegate->forgetPictures();
@@ -456,6 +457,7 @@ LynxGrid::LynxGrid(QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, &LynxGrid::fitAllRowsLater);
     connect(m_rows, &QAbstractItemModel::layoutChanged, this, &LynxGrid::fitAllRowsLater);
     connect(m_rows, &QAbstractItemModel::rowsInserted, this, &LynxGrid::fitAllRowsLater);
+    connect(m_view, &LynxGridView::allHeightsForgotten, this, &LynxGrid::fitAllRowsLater);
     // A column's new width rewraps its texts.
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
         m_view->forgetHeights(column);

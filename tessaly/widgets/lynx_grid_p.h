@@ -169,6 +169,10 @@ public:
     void forgetHeights(int column);
     void forgetAllHeights();
 
+Q_SIGNALS:
+    // A new font or style changes every row's height.
+    void allHeightsForgotten();
+
 protected:
     void changeEvent(QEvent *event) override;
 
