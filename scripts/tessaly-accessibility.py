@@ -158,6 +158,46 @@ def read_download_window(app, problems, lines):
     lines.append("download window %r" % window.name)
     walk(window, 1, problems, lines)
     read_grid(grid, problems, lines)
+    stop_running_download(window, grid, button, problems, lines)
+
+
+def cell_in_column(table, row, header):
+    for c in range(table.nColumns):
+        found = table.getColumnHeader(c)
+        if found is not None and found.name == header:
+            return table.getAccessibleAt(row, c)
+    return None
+
+
+def stop_running_download(window, grid, download, problems, lines):
+    """Queues the largest sample and stops it with its row's Stop button, pressed through the
+    bus as a screen reader's user would: the button must read as a button and stop the download."""
+    # The option button's description is the sample's address, typed into the address box.
+    option = find(window, lambda n: n.getRole() == pyatspi.ROLE_RADIO_BUTTON and n.name.startswith("Win-XP"))
+    address = find(window, lambda n: n.getRole() == pyatspi.ROLE_TEXT and n.name == "Download file")
+    if option is None or address is None:
+        problems.append("the largest sample's option button or the address box was not found")
+        return
+    address.queryEditableText().setTextContents(option.description)
+    press(download)
+    table = grid.queryTable()
+
+    def status_is(text):
+        return lambda: table.nRows >= 2 and cell_in_column(table, 1, "Status").name == text
+    if not wait_for(status_is("Downloading")):
+        second = ["%s=%r" % (h, cell_in_column(table, 1, h).name) for h in ("From URL", "Status")] \
+            if table.nRows >= 2 else []
+        problems.append("the second download did not start: %d rows %s" % (table.nRows, " ".join(second)))
+        return
+    stop = table.getAccessibleAt(1, table.nColumns - 1)
+    if stop.getRole() != pyatspi.ROLE_PUSH_BUTTON:
+        problems.append("the grid's Stop cell reads as a %s, not a button" % stop.getRoleName())
+        return
+    press(stop)
+    if not wait_for(status_is("Interrupted")):
+        problems.append("pressing the Stop button through the bus did not stop the download")
+        return
+    lines.append("  row 2: Stop pressed through the bus; Status: %r" % cell_in_column(table, 1, "Status").name)
 
 
 def main():

@@ -343,6 +343,7 @@ LynxGridView::LynxGridView(QWidget *parent)
     : QTableView(parent)
     , m_delegate(new LynxGridDelegate(this))
 {
+    installAccessibility();
 }
 
 int LynxGridView::cellHeightHint(const QModelIndex &shown, QStyleOptionViewItem &option)
@@ -398,6 +399,14 @@ void LynxGridView::forgetAllHeights()
 {
     m_heightsByText.clear();
     m_headerHeight = -1;
+}
+
+void LynxGridView::pressCell(const QModelIndex &shown)
+{
+    QMetaObject::invokeMethod(this, [this, cell = QPersistentModelIndex(shown)] {
+        if (cell.isValid())
+            Q_EMIT clicked(cell);
+    }, Qt::QueuedConnection);
 }
 
 void LynxGridView::changeEvent(QEvent *event)

@@ -163,6 +163,13 @@ public:
 
     LynxGridDelegate *delegate() const { return m_delegate; }
 
+    // What a click on the shown cell does, for assistive tools that press a button cell. It is
+    // done on the next turn of the event loop: the tool waits for its request to return, and
+    // the click may open a box that waits for the user.
+    void pressCell(const QModelIndex &shown);
+    // Screen readers read button cells as buttons they can press (lynx_grid_accessibility.cpp).
+    static void installAccessibility();
+
     // The height the shown row needs: that of its tallest cell, as QTableView measures it.
     int rowHeightHint(int shownRow);
     // Forgets the measured heights of one column (its width changed) or of all.

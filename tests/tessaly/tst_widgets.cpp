@@ -11,6 +11,7 @@
 #include "unitext.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void gridCellPictures_data();
     void gridCellPictures();
     void pacedWindowPaintsLastState();
+    void gridCellsForScreenReaders();
 
 private:
     QTemporaryDir m_dir;
@@ -826,6 +828,61 @@ void TestWidgets::pacedWindowPaintsLastState()
         const qint64 gap = counter->painted.at(i).second - counter->painted.at(i - 1).second;
         QVERIFY2(gap >= interval / 2, qPrintable(u"paints %1 ms apart"_s.arg(gap)));
     }
+}
+
+// What a screen reader gets of the grid: cells by the rows shown, button cells as buttons that
+// can be pressed as a click does, check boxes the user may tick as cells that can be toggled.
+void TestWidgets::gridCellsForScreenReaders()
+{
+    LynxGrid grid;
+    fillGrid(grid);
+    grid.setAllowEdit(true);
+    grid.setRowLocked(2, true);
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    // Shown by number, descending: row 2 (100) first, then row 0 (10), then row 1 (9).
+    grid.view()->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid.view());
+    QVERIFY(table && table->tableInterface());
+    QCOMPARE(table->role(), QAccessible::Table);
+    QAccessibleTableInterface *cells = table->tableInterface();
+    QCOMPARE(cells->rowCount(), 3);
+    QCOMPARE(cells->columnCount(), 5);
+
+    QAccessibleInterface *file = cells->cellAt(1, 1);
+    QCOMPARE(file->role(), QAccessible::Cell);
+    QCOMPARE(file->text(QAccessible::Name), u"beta.zip"_s);
+    QCOMPARE(file->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name), u"File"_s);
+    QCOMPARE(cells->cellAt(1, 3)->text(QAccessible::Name), u"40%"_s);
+
+    // The Stop button of the row shown second is row 0's.
+    QSignalSpy buttons(&grid, &LynxGrid::CellButtonClick);
+    QSignalSpy clicks(&grid, &LynxGrid::CellClick);
+    QAccessibleInterface *stop = cells->cellAt(1, 4);
+    QCOMPARE(stop->role(), QAccessible::Button);
+    QVERIFY(stop->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    stop->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(buttons.count(), 0); // pressed on the next turn: the screen reader's call returns first
+    QTRY_COMPARE(buttons.count(), 1);
+    QCOMPARE(buttons.at(0), (QVariantList{0, 4}));
+    QCOMPARE(clicks.count(), 1);
+    QVERIFY(!file->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // Ticking: row 1 (shown third) may be ticked, the locked row 2 (shown first) not.
+    QAccessibleInterface *tick = cells->cellAt(2, 2);
+    QVERIFY(tick->state().checkable);
+    QVERIFY(!tick->state().checked);
+    tick->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(grid.CellValue(1, 2), QVariant(true));
+    QVERIFY(cells->cellAt(2, 2)->state().checked);
+    QAccessibleInterface *locked = cells->cellAt(0, 2);
+    QVERIFY(!locked->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+    // Rows added later are read too.
+    grid.AddItem(u"1\tlast.txt"_s);
+    QCOMPARE(cells->rowCount(), 4);
+    QCOMPARE(cells->cellAt(3, 1)->text(QAccessible::Name), u"last.txt"_s);
 }
 
 QTEST_MAIN(TestWidgets)
