@@ -3,8 +3,11 @@
 control a screen reader meets, with its role, name and description: the main window, then
 the download window, opened from the More menu as a user of a screen reader would, with one
 download queued by its Download button; the download grid is read cell by cell through the
-table interface, as a screen reader moving through it does. Fails when a control that takes
-input or shows a value has no name, or when a grid cell cannot be read.
+table interface, as a screen reader moving through it does, each cell with its role and
+actions; then a second, large download is stopped by pressing its row's Stop button through the
+bus. Fails when a control that takes input or shows a value has no name, when a grid cell cannot
+be read, when the download window is not a frame, or when the Stop button is no button or does
+not stop the download.
 
 Run it inside a session with an accessibility bus while Tessaly runs with
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1; scripts/tessaly-accessibility.sh does all of that on a
