@@ -337,12 +337,51 @@ bool LynxGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
+// ---- Column headers ----
+
+LynxGridHeader::LynxGridHeader(QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent)
+{
+    connect(this, &QHeaderView::sortIndicatorChanged, this, &LynxGridHeader::forgetSize);
+    connect(this, &QHeaderView::sectionCountChanged, this, &LynxGridHeader::forgetSize);
+}
+
+void LynxGridHeader::setModel(QAbstractItemModel *model)
+{
+    QHeaderView::setModel(model);
+    forgetSize();
+    if (model)
+        connect(model, &QAbstractItemModel::headerDataChanged, this, &LynxGridHeader::forgetSize);
+}
+
+QSize LynxGridHeader::sizeHint() const
+{
+    if (!m_size.isValid())
+        m_size = QHeaderView::sizeHint();
+    return m_size;
+}
+
+bool LynxGridHeader::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+        forgetSize();
+        break;
+    default:
+        break;
+    }
+    return QHeaderView::event(event);
+}
+
 // ---- View ----
 
 LynxGridView::LynxGridView(QWidget *parent)
     : QTableView(parent)
     , m_delegate(new LynxGridDelegate(this))
 {
+    setHorizontalHeader(new LynxGridHeader(this));
     installAccessibility();
 }
 
@@ -460,12 +499,18 @@ LynxGrid::LynxGrid(QWidget *parent)
     m_view->verticalHeader()->hide();
     // Only a new text can change a row's height; colours, ticks, progress and locks cannot.
     connect(m_model, &LynxGridModel::textChanged, this, [this](int row) { fitRowsLater(row, row); });
-    // Rows added or removed renumber the view's rows, as do sorting and filtering: every
-    // shown row gets its height again, from the heights already measured.
+    // Rows removed renumber the view's rows, as do sorting and filtering: every shown row gets
+    // its height again, from the heights already measured. Rows shown anew get theirs; the
+    // rows around them keep their heights.
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &LynxGrid::fitAllRowsLater);
     connect(m_model, &QAbstractItemModel::modelReset, this, &LynxGrid::fitAllRowsLater);
     connect(m_rows, &QAbstractItemModel::layoutChanged, this, &LynxGrid::fitAllRowsLater);
-    connect(m_rows, &QAbstractItemModel::rowsInserted, this, &LynxGrid::fitAllRowsLater);
+    connect(m_rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        for (int shownRow = first; shownRow <= last; ++shownRow) {
+            const int row = m_rows->mapToSource(m_rows->index(shownRow, 0)).row();
+            fitRowsLater(row, row);
+        }
+    });
     connect(m_view, &LynxGridView::allHeightsForgotten, this, &LynxGrid::fitAllRowsLater);
     // A column's new width rewraps its texts.
     connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {

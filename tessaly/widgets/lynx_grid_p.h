@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QHash>
+#include <QHeaderView>
 #include <QStringList>
 #include <QList>
 #include <QSortFilterProxyModel>
@@ -147,6 +148,26 @@ private:
 
     // At most 4 MB of pictures (costs in kilobytes).
     mutable QCache<LynxGridCellLook, QPixmap> m_pictures{4096};
+};
+
+// The grid's column headers. The view asks for their size after every change of its rows, and
+// the toolkit's header measures every section's caption again each time; the size is kept
+// until a caption, the sort indicator, the sections, the font or the style changes.
+class LynxGridHeader : public QHeaderView
+{
+    Q_OBJECT
+
+public:
+    explicit LynxGridHeader(QWidget *parent = nullptr);
+    void setModel(QAbstractItemModel *model) override;
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void forgetSize() { m_size = QSize(); }
+    mutable QSize m_size;
 };
 
 // The grid's view. Row heights follow the wrapped texts of the rows' cells; measuring a text
