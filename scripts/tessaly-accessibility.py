@@ -3,8 +3,11 @@
 control a screen reader meets, with its role, name and description: the main window, then
 the download window, opened from the More menu as a user of a screen reader would, with one
 download queued by its Download button; the download grid is read cell by cell through the
-table interface, as a screen reader moving through it does. Fails when a control that takes
-input or shows a value has no name, or when a grid cell cannot be read.
+table interface, as a screen reader moving through it does, each cell with its role and
+actions; then a second, large download is stopped by pressing its row's Stop button through the
+bus. Fails when a control that takes input or shows a value has no name, when a grid cell cannot
+be read, when the download window is not a frame, or when the Stop button is no button or does
+not stop the download.
 
 Run it inside a session with an accessibility bus while Tessaly runs with
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1; scripts/tessaly-accessibility.sh does all of that on a
@@ -110,7 +113,14 @@ def read_grid(table_node, problems, lines):
             ticked = ""
             if states.contains(pyatspi.STATE_CHECKABLE):
                 ticked = " [checked]" if states.contains(pyatspi.STATE_CHECKED) else " [not checked]"
-            cells.append("%s: %r%s" % (headers[c] if c < len(headers) else c, cell.name, ticked))
+            actions = ""
+            try:
+                action = cell.queryAction()
+                actions = " {%s}" % ", ".join(action.getName(i) for i in range(action.nActions))
+            except NotImplementedError:
+                pass
+            cells.append("%s: %s %r%s%s" % (headers[c] if c < len(headers) else c, cell.getRoleName(),
+                                            cell.name, ticked, actions))
         lines.append("  row %d (%s): %s" % (r + 1, table.getRowDescription(r) or "no row header",
                                              "; ".join(cells)))
 
@@ -122,12 +132,15 @@ def read_download_window(app, problems, lines):
         problems.append("the More menu's download window item was not found")
         return
     press(item)
-    # A top-level window of the program, whatever role the toolkit gives it.
+    # A top-level window of the program, whatever role the toolkit gives it; a screen reader
+    # lists only frames among the program's windows.
     window = wait_for(lambda: next((n for n in app if n is not None
                                     and n.name.startswith("File Download demo")), None))
     if window is None:
         problems.append("the download window did not appear on the bus")
         return
+    if window.getRole() != pyatspi.ROLE_FRAME:
+        problems.append("the download window is a %s, not a frame" % window.getRoleName())
     button = find(window, lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "Download")
     grid = find(window, lambda n: n.getRole() == pyatspi.ROLE_TABLE)
     if button is None or grid is None:
@@ -148,6 +161,46 @@ def read_download_window(app, problems, lines):
     lines.append("download window %r" % window.name)
     walk(window, 1, problems, lines)
     read_grid(grid, problems, lines)
+    stop_running_download(window, grid, button, problems, lines)
+
+
+def cell_in_column(table, row, header):
+    for c in range(table.nColumns):
+        found = table.getColumnHeader(c)
+        if found is not None and found.name == header:
+            return table.getAccessibleAt(row, c)
+    return None
+
+
+def stop_running_download(window, grid, download, problems, lines):
+    """Queues the largest sample and stops it with its row's Stop button, pressed through the
+    bus as a screen reader's user would: the button must read as a button and stop the download."""
+    # The option button's description is the sample's address, typed into the address box.
+    option = find(window, lambda n: n.getRole() == pyatspi.ROLE_RADIO_BUTTON and n.name.startswith("Win-XP"))
+    address = find(window, lambda n: n.getRole() == pyatspi.ROLE_TEXT and n.name == "Download file")
+    if option is None or address is None:
+        problems.append("the largest sample's option button or the address box was not found")
+        return
+    address.queryEditableText().setTextContents(option.description)
+    press(download)
+    table = grid.queryTable()
+
+    def status_is(text):
+        return lambda: table.nRows >= 2 and cell_in_column(table, 1, "Status").name == text
+    if not wait_for(status_is("Downloading")):
+        second = ["%s=%r" % (h, cell_in_column(table, 1, h).name) for h in ("From URL", "Status")] \
+            if table.nRows >= 2 else []
+        problems.append("the second download did not start: %d rows %s" % (table.nRows, " ".join(second)))
+        return
+    stop = table.getAccessibleAt(1, table.nColumns - 1)
+    if stop.getRole() != pyatspi.ROLE_PUSH_BUTTON:
+        problems.append("the grid's Stop cell reads as a %s, not a button" % stop.getRoleName())
+        return
+    press(stop)
+    if not wait_for(status_is("Interrupted")):
+        problems.append("pressing the Stop button through the bus did not stop the download")
+        return
+    lines.append("  row 2: Stop pressed through the bus; Status: %r" % cell_in_column(table, 1, "Status").name)
 
 
 def main():

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opens Tessaly on a virtual display with an accessibility bus, against a local service of its
 # own, and reads its windows through AT-SPI (scripts/tessaly-accessibility.py): the main window,
-# then the download window with one download in its grid. Needs xvfb, dbus and at-spi2-core
+# then the download window with one download in its grid, and a second download stopped by its
+# Stop button pressed through the bus. Needs xvfb, dbus and at-spi2-core
 # (deps.sh) and a build in build/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

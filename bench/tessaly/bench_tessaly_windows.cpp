@@ -6,9 +6,11 @@
 //     29233 selected;
 //  2. 50 downloads of the picture sample through the download window, beside the same 50
 //     through a component with no window, queued one per turn of the event loop on both
-//     sides, with the longest stall of the event loop on each side.
-//   bench_tessaly_windows [ROUNDS] [unicode|downloads]
-//     (default 3 rounds, both measurements; the best round of each side counts)
+//     sides, with the longest stall of the event loop on each side. The window's side ends
+//     when its grid shows every row complete and its last repaint is done.
+//   bench_tessaly_windows [ROUNDS] [unicode|downloads|download-window]
+//     (default 3 rounds, both measurements; the best round of each side counts;
+//     download-window runs only the window's side of the downloads, for a profiler)
 
 #include "component_handle.h"
 #include "component_library.h"
@@ -16,6 +18,7 @@
 #include "frmuni.h"
 #include "local_service.h"
 #include "lynx_grid.h"
+#include "paint_pacer.h"
 #include "unitext.h"
 
 #include <QApplication>
@@ -181,7 +184,8 @@ int main(int argc, char *argv[])
                 bestPlainAtCharacter, double(bestWindow) / qMax<qint64>(1, bestPlainAtCharacter));
 
     }
-    if (!only.isEmpty() && only != "downloads"_L1)
+    const bool windowOnly = only == "download-window"_L1;
+    if (!only.isEmpty() && only != "downloads"_L1 && !windowOnly)
         return 0;
 
     // 2. 50 downloads of the picture, queued one per turn of the event loop as a user's clicks
@@ -193,7 +197,7 @@ int main(int argc, char *argv[])
     qint64 worstStall = 0;
     qint64 worstStallAlone = 0;
     for (int round = 0; round < rounds; ++round) {
-        {
+        if (!windowOnly) {
             QWidget host;
             ComponentHandle kiv(library.create(&host));
             kiv.set("SilentMode", true);
@@ -238,20 +242,29 @@ int main(int argc, char *argv[])
                     queue.stop();
             });
             queue.start();
+            // The window is done when it shows the end of the batch: every row complete (its
+            // bar full), and no repaint held back any more.
+            const auto *pacer = window.findChild<PaintPacer *>();
             const bool done = waitUntil([&] {
                 if (queued < 50)
                     return false;
                 for (int row = 0; row < 50; ++row) {
-                    if (!window.grid()->RowLocked(row))
+                    if (!window.grid()->RowLocked(row) || window.grid()->CellValue(row, 15).toInt() != 100)
                         return false;
                 }
-                return window.kiv().get("DowloadCountCompleted").toInt() == 50;
+                return window.kiv().get("DowloadCountCompleted").toInt() == 50 && !(pacer && pacer->holding());
             }, 120000);
+            // The repaint of the last changes, asked for and not held back.
+            QCoreApplication::processEvents();
             bestWithWindow = qMin(bestWithWindow, timer.elapsed());
             worstStall = qMax(worstStall, watch.longest());
             if (!done)
                 std::fprintf(stderr, "the window finished %d of 50\n", window.kiv().get("DowloadCountCompleted").toInt());
         }
+    }
+    if (windowOnly) {
+        std::printf("50 downloads, window  %6lld ms   longest event-loop stall %lld ms\n", bestWithWindow, worstStall);
+        return 0;
     }
     std::printf("50 downloads, window  %6lld ms   component alone %6lld ms   ratio %.2f (target <= 1.5)\n",
                 bestWithWindow, bestAlone, double(bestWithWindow) / qMax<qint64>(1, bestAlone));

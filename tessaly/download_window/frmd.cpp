@@ -3,9 +3,11 @@
 #include "component_library.h"
 #include "interface_color.h"
 #include "lynx_grid.h"
+#include "paint_pacer.h"
 #include "service_address.h"
 #include "twips.h"
 #include "unilabel.h"
+#include "window_accessibility.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +39,8 @@ constexpr auto CaptionTag = "File Download demo  --> "_L1;
 constexpr int BarOutOfSight = -10000;
 constexpr int BarHeightTwips = 8;
 constexpr short MaxDownloads = 50;
+// The window repaints at most this often (in milliseconds): about a screen refresh.
+constexpr int RepaintIntervalMs = 20;
 
 // Interface texts read from the main window's component.
 enum Text { Downloading = 63, SaveDownloadedFileAs = 64, InQueue = 73, Interrupted = 74, Complete = 78 };
@@ -151,6 +155,13 @@ frmD::frmD(ComponentHandle *mainKiv, QWidget *mainWindow, QWidget *parent)
     , m_mainWindow(mainWindow)
 {
     setObjectName(u"frmD"_s);
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &frmD::refreshShownState);
+    // With many downloads the grid, the counters and the status line change on nearly every
+    // turn of the event loop; repainting them that often would cost more than the downloads.
+    new PaintPacer(this, RepaintIntervalMs);
+    WindowAccessibility::showAsWindow(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
     QFont tahoma = font();
     tahoma.setFamilies({u"Tahoma"_s, tahoma.family()});
@@ -516,16 +527,17 @@ void frmD::grdCellButtonClick(int row, int)
 
 void frmD::downloading(const ComponentHandle::EventArgs &e)
 {
+    // The bar's length and the status line are shown at the next refresh.
     m_lastPercent = qBound(0, e.value(0).toInt(), 100);
-    m_lbl[1]->setCaption(e.value(1).toString());
+    m_statusLine = e.value(1).toString();
+    m_statusLineColor = InterfaceColor::Highlight;
+    m_statusLineStale = true;
     m_countersStale = true;
     scheduleRefresh();
     if (!m_progressShown) {
         m_progressShown = true;
         setCursor(Qt::BusyCursor);
-        m_lbl[1]->setForeColor(InterfaceColor::Highlight);
     }
-    placeBar(true);
 }
 
 void frmD::downloadDetails(const ComponentHandle::EventArgs &e)
@@ -653,15 +665,16 @@ void frmD::showRowDetails(int r)
 
 void frmD::scheduleRefresh()
 {
-    if (m_refreshScheduled)
+    if (m_refreshTimer.isActive())
         return;
-    m_refreshScheduled = true;
-    QMetaObject::invokeMethod(this, &frmD::refreshShownState, Qt::QueuedConnection);
+    // The first change after a quiet spell is shown on the next turn of the event loop.
+    const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : RepaintIntervalMs;
+    m_refreshTimer.start(int(qMax<qint64>(0, RepaintIntervalMs - since)));
 }
 
 void frmD::refreshShownState()
 {
-    m_refreshScheduled = false;
+    m_sinceRefresh.start();
     // The interface texts are read once per refresh: the main window may change its language
     // between two refreshes.
     m_refreshing = true;
@@ -674,6 +687,11 @@ void frmD::refreshShownState()
         showRowDetails(row);
     m_refreshing = false;
     m_grd->setRedraw(true);
+    if (std::exchange(m_statusLineStale, false)) {
+        m_lbl[1]->setCaption(m_statusLine);
+        m_lbl[1]->setForeColor(m_statusLineColor);
+    }
+    placeBar(m_progressShown);
     if (std::exchange(m_editModeStale, false))
         applyEditMode();
     if (std::exchange(m_countersStale, false))
@@ -683,12 +701,12 @@ void frmD::refreshShownState()
 void frmD::downloadComplete(const ComponentHandle::EventArgs &e)
 {
     m_lastPercent = 0;
-    placeBar(false);
     m_progressShown = false;
     unsetCursor();
     const int errorNumber = e.value(6).toInt();
-    m_lbl[1]->setCaption(e.value(2).toString());
-    m_lbl[1]->setForeColor(errorNumber != 0 ? InterfaceColor::Red : InterfaceColor::Highlight);
+    m_statusLine = e.value(2).toString();
+    m_statusLineColor = errorNumber != 0 ? InterfaceColor::Red : InterfaceColor::Highlight;
+    m_statusLineStale = true;
     m_totalBytesDone += e.value(3).toDouble();
     m_countersStale = true;
     m_editModeStale = true;

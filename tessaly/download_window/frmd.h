@@ -3,9 +3,11 @@
 #include "component_handle.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -84,8 +86,8 @@ private:
     void placeBar(bool visible);
     void writeTargetIntoSelectedRow();
 
-    // What the window shows of the component's events is brought up to date once per turn of
-    // the event loop: the component describes every download in its list each time anything
+    // What the window shows of the component's events is brought up to date at most once per
+    // repaint interval: the component describes every download in its list each time anything
     // changes, hundreds of times a second with many downloads, and each description would
     // otherwise cost formatting calls to the component, a counter refresh and a grid update.
     // What an event must decide at once (ignored rows, locks, what is written back into the
@@ -139,7 +141,11 @@ private:
         qint64 lastTick = 0;
     };
     QHash<int, RowDetails> m_rowsToShow;
-    bool m_refreshScheduled = false;
+    QString m_statusLine;
+    quint32 m_statusLineColor = 0;
+    bool m_statusLineStale = false;
+    QTimer m_refreshTimer;
+    QElapsedTimer m_sinceRefresh;
     bool m_countersStale = false;
     bool m_editModeStale = false;
     bool m_refreshing = false;

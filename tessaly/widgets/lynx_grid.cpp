@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -164,7 +165,7 @@ void LynxGridModel::changed(int row, int col)
 {
     sortStale = true;
     if (held) {
-        noteChange(row, row);
+        noteChange(row, col, col);
         return;
     }
     const QModelIndex at = index(row, col);
@@ -174,29 +175,36 @@ void LynxGridModel::changed(int row, int col)
 void LynxGridModel::rowChanged(int row)
 {
     sortStale = true;
+    const int lastColumn = qMax(0, int(columns.size()) - 1);
     if (held) {
-        noteChange(row, row);
+        noteChange(row, 0, lastColumn);
         return;
     }
-    Q_EMIT dataChanged(index(row, 0), index(row, qMax(0, int(columns.size()) - 1)));
+    Q_EMIT dataChanged(index(row, 0), index(row, lastColumn));
 }
 
-void LynxGridModel::noteChange(int firstRow, int lastRow)
+void LynxGridModel::noteChange(int row, int firstColumn, int lastColumn)
 {
-    heldFirst = heldFirst < 0 ? firstRow : qMin(heldFirst, firstRow);
-    heldLast = qMax(heldLast, lastRow);
+    const auto known = heldChanges.find(row);
+    if (known == heldChanges.end()) {
+        heldChanges.insert(row, {firstColumn, lastColumn});
+        return;
+    }
+    known->first = qMin(known->first, firstColumn);
+    known->second = qMax(known->second, lastColumn);
 }
 
 void LynxGridModel::release()
 {
     held = false;
-    // Rows may have been removed meanwhile.
-    const int first = heldFirst;
-    const int last = qMin(heldLast, int(rows.size()) - 1);
-    heldFirst = heldLast = -1;
-    if (first < 0 || first > last || columns.isEmpty())
-        return;
-    Q_EMIT dataChanged(index(first, 0), index(last, int(columns.size()) - 1));
+    const QHash<int, std::pair<int, int>> changes = std::exchange(heldChanges, {});
+    for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
+        // A row removed meanwhile was taken out of the view already.
+        const int row = change.key();
+        const int lastColumn = qMin(change->second, int(columns.size()) - 1);
+        if (row < rows.size() && change->first <= lastColumn)
+            Q_EMIT dataChanged(index(row, change->first), index(row, lastColumn));
+    }
 }
 
 bool LynxGridRows::filterAcceptsRow(int sourceRow, const QModelIndex &) const
@@ -207,88 +215,256 @@ bool LynxGridRows::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 
 // ---- Drawing and editing of typed cells ----
 
-namespace {
-
-class CellDelegate : public QStyledItemDelegate
+size_t qHash(const LynxGridCellLook &look, size_t seed)
 {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    return qHashMulti(seed, look.text, look.width, look.height, look.type, look.value, look.state, look.back);
+}
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+void LynxGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem look = option;
+    initStyleOption(&look, index);
+    const int type = index.data(LynxGridModel::DataTypeRole).toInt();
+    int value = 0;
+    if (type == LynxGrid::ProgressBar)
+        value = index.data(LynxGridModel::ProgressRole).toInt();
+    else if (type == LynxGrid::CheckBox)
+        value = (look.checkState == Qt::Checked ? 1 : 0) | (index.flags() & Qt::ItemIsUserCheckable ? 2 : 0);
+
+    // The picture is drawn on what the view fills its background with; a background that is
+    // no plain colour cannot be, and such cells are drawn every time.
+    const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+    const QBrush ground = view ? view->viewport()->palette().brush(view->viewport()->backgroundRole()) : QBrush();
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    if (ground.style() != Qt::SolidPattern || !ground.isOpaque() || look.rect.isEmpty()) {
+        drawCell(painter, look, type, value);
+        return;
+    }
+    const LynxGridCellLook key{look.text, look.rect.width(), look.rect.height(), ratio, type, value,
+                               int(look.state), int(look.features), int(look.displayAlignment),
+                               int(look.viewItemPosition), look.backgroundBrush.color().rgba(),
+                               int(look.backgroundBrush.style()), ground.color().rgba(), look.palette.cacheKey()};
+    if (const QPixmap *known = m_pictures.object(key)) {
+        painter->drawPixmap(option.rect.topLeft(), *known);
+        return;
+    }
+    auto *picture = new QPixmap(look.rect.size() * ratio);
+    picture->setDevicePixelRatio(ratio);
+    picture->fill(ground.color());
     {
-        const int type = index.data(LynxGridModel::DataTypeRole).toInt();
-        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
-        if (type == LynxGrid::Text || type == LynxGrid::Number) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
-        // The cell's background and selection first, then the typed content centred.
-        QStyleOptionViewItem base = option;
-        initStyleOption(&base, index);
-        base.text.clear();
-        base.features &= ~QStyleOptionViewItem::HasCheckIndicator;
-        style->drawControl(QStyle::CE_ItemViewItem, &base, painter, option.widget);
-        const QRect area = option.rect.adjusted(2, 2, -2, -2);
-        if (type == LynxGrid::CheckBox) {
-            QStyleOptionButton check;
-            check.rect = style->subElementRect(QStyle::SE_CheckBoxIndicator, &check, option.widget);
-            check.rect.moveCenter(option.rect.center());
-            check.state = QStyle::State_Enabled
-                          | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-            if (!(index.flags() & Qt::ItemIsUserCheckable))
-                check.state |= QStyle::State_ReadOnly;
-            style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, option.widget);
-        } else if (type == LynxGrid::ProgressBar) {
-            QStyleOptionProgressBar bar;
-            bar.rect = area;
-            bar.minimum = 0;
-            bar.maximum = 100;
-            bar.progress = index.data(LynxGridModel::ProgressRole).toInt();
-            bar.text = u"%1%"_s.arg(bar.progress);
-            bar.textVisible = true;
-            bar.textAlignment = Qt::AlignCenter;
-            bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
-            style->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);
-        } else if (type == LynxGrid::Button) {
-            QStyleOptionButton button;
-            button.rect = area;
-            button.text = index.data(Qt::EditRole).toString();
-            button.state = QStyle::State_Enabled | QStyle::State_Raised;
-            style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
+        QPainter onPicture(picture);
+        onPicture.setFont(painter->font());
+        onPicture.setPen(painter->pen());
+        onPicture.setBrush(painter->brush());
+        onPicture.setRenderHints(painter->renderHints());
+        onPicture.setLayoutDirection(painter->layoutDirection());
+        look.rect.moveTopLeft(QPoint(0, 0));
+        drawCell(&onPicture, look, type, value);
+    }
+    painter->drawPixmap(option.rect.topLeft(), *picture);
+    // The cost is the picture's size in kilobytes.
+    m_pictures.insert(key, picture, qMax(1, int(picture->width() * picture->height() * 4 / 1024)));
+}
+
+void LynxGridDelegate::drawCell(QPainter *painter, QStyleOptionViewItem &look, int type, int value) const
+{
+    const QWidget *widget = look.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    if (type != LynxGrid::CheckBox && type != LynxGrid::ProgressBar && type != LynxGrid::Button) {
+        style->drawControl(QStyle::CE_ItemViewItem, &look, painter, widget);
+        return;
+    }
+    // The cell's background and selection first, then the typed content centred.
+    const QString text = look.text;
+    look.text.clear();
+    look.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    style->drawControl(QStyle::CE_ItemViewItem, &look, painter, widget);
+    const QRect area = look.rect.adjusted(2, 2, -2, -2);
+    if (type == LynxGrid::CheckBox) {
+        QStyleOptionButton check;
+        check.rect = style->subElementRect(QStyle::SE_CheckBoxIndicator, &check, widget);
+        check.rect.moveCenter(look.rect.center());
+        check.state = QStyle::State_Enabled | (value & 1 ? QStyle::State_On : QStyle::State_Off);
+        if (!(value & 2))
+            check.state |= QStyle::State_ReadOnly;
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, widget);
+    } else if (type == LynxGrid::ProgressBar) {
+        QStyleOptionProgressBar bar;
+        bar.rect = area;
+        bar.minimum = 0;
+        bar.maximum = 100;
+        bar.progress = value;
+        bar.text = u"%1%"_s.arg(value);
+        bar.textVisible = true;
+        bar.textAlignment = Qt::AlignCenter;
+        bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+        style->drawControl(QStyle::CE_ProgressBar, &bar, painter, widget);
+    } else {
+        QStyleOptionButton button;
+        button.rect = area;
+        button.text = text;
+        button.state = QStyle::State_Enabled | QStyle::State_Raised;
+        style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+    }
+}
+
+QWidget *LynxGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (index.data(LynxGridModel::DataTypeRole).toInt() == LynxGrid::Number) {
+        if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+            static const QRegularExpression allowed(u"[0-9.,-]*"_s);
+            edit->setValidator(new QRegularExpressionValidator(allowed, edit));
         }
     }
+    return editor;
+}
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (index.data(LynxGridModel::DataTypeRole).toInt() == LynxGrid::Number) {
-            if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
-                static const QRegularExpression allowed(u"[0-9.,-]*"_s);
-                edit->setValidator(new QRegularExpressionValidator(allowed, edit));
+bool LynxGridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    // A check box anywhere in its cell is ticked by a click, as the box is drawn centred.
+    if (index.data(LynxGridModel::DataTypeRole).toInt() == LynxGrid::CheckBox) {
+        if (event->type() == QEvent::MouseButtonRelease && (index.flags() & Qt::ItemIsUserCheckable)) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint())) {
+                const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
             }
         }
-        return editor;
+        return event->type() == QEvent::MouseButtonDblClick;
     }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
 
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override
-    {
-        // A check box anywhere in its cell is ticked by a click, as the box is drawn centred.
-        if (index.data(LynxGridModel::DataTypeRole).toInt() == LynxGrid::CheckBox) {
-            if (event->type() == QEvent::MouseButtonRelease && (index.flags() & Qt::ItemIsUserCheckable)) {
-                const auto *mouse = static_cast<QMouseEvent *>(event);
-                if (mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint())) {
-                    const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-                    return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-                }
-            }
-            return event->type() == QEvent::MouseButtonDblClick;
-        }
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
+// ---- Column headers ----
+
+LynxGridHeader::LynxGridHeader(QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent)
+{
+    connect(this, &QHeaderView::sortIndicatorChanged, this, &LynxGridHeader::forgetSize);
+    connect(this, &QHeaderView::sectionCountChanged, this, &LynxGridHeader::forgetSize);
+}
+
+void LynxGridHeader::setModel(QAbstractItemModel *model)
+{
+    QHeaderView::setModel(model);
+    forgetSize();
+    if (model)
+        connect(model, &QAbstractItemModel::headerDataChanged, this, &LynxGridHeader::forgetSize);
+}
+
+QSize LynxGridHeader::sizeHint() const
+{
+    if (!m_size.isValid())
+        m_size = QHeaderView::sizeHint();
+    return m_size;
+}
+
+bool LynxGridHeader::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::LayoutDirectionChange:
+        forgetSize();
+        break;
+    default:
+        break;
     }
-};
+    return QHeaderView::event(event);
+}
 
-} // namespace
+// ---- View ----
+
+LynxGridView::LynxGridView(QWidget *parent)
+    : QTableView(parent)
+    , m_delegate(new LynxGridDelegate(this))
+{
+    setHorizontalHeader(new LynxGridHeader(this));
+    installAccessibility();
+}
+
+int LynxGridView::cellHeightHint(const QModelIndex &shown, QStyleOptionViewItem &option)
+{
+    const int column = shown.column();
+    if (m_heightsByText.size() <= column)
+        m_heightsByText.resize(column + 1);
+    QHash<QString, int> &known = m_heightsByText[column];
+    const QString text = shown.data(Qt::DisplayRole).toString();
+    const auto found = known.constFind(text);
+    if (found != known.cend())
+        return *found;
+    // What QTableView gives the delegate when it measures a wrapped cell: the column's width
+    // less the grid line.
+    option.rect = QRect(0, 0, columnWidth(column) - (showGrid() ? 1 : 0), qMax(1, rowHeight(shown.row())));
+    const int height = itemDelegateForIndex(shown)->sizeHint(option, shown).height();
+    // Sizes and speeds give a column many texts over a long session.
+    if (known.size() >= 4096)
+        known.clear();
+    known.insert(text, height);
+    return height;
+}
+
+int LynxGridView::rowHeightHint(int shownRow)
+{
+    QAbstractItemModel *shownModel = model();
+    if (!shownModel || shownRow < 0 || shownRow >= shownModel->rowCount())
+        return -1;
+    ensurePolished();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int hint = 0;
+    for (int column = 0; column < shownModel->columnCount(); ++column) {
+        if (!isColumnHidden(column))
+            hint = qMax(hint, cellHeightHint(shownModel->index(shownRow, column), option));
+    }
+    if (showGrid())
+        hint += 1;
+    // A row is never lower than the row header would make it, shown or not; every row header
+    // holds a number of the same height.
+    if (m_headerHeight < 0)
+        m_headerHeight = verticalHeader()->sectionSizeHint(shownRow);
+    return qMax(hint, m_headerHeight);
+}
+
+void LynxGridView::forgetHeights(int column)
+{
+    if (column >= 0 && column < m_heightsByText.size())
+        m_heightsByText[column].clear();
+}
+
+void LynxGridView::forgetAllHeights()
+{
+    m_heightsByText.clear();
+    m_headerHeight = -1;
+}
+
+void LynxGridView::pressCell(const QModelIndex &shown)
+{
+    QMetaObject::invokeMethod(this, [this, cell = QPersistentModelIndex(shown)] {
+        if (cell.isValid())
+            Q_EMIT clicked(cell);
+    }, Qt::QueuedConnection);
+}
+
+void LynxGridView::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        forgetAllHeights();
+        m_delegate->forgetPictures();
+        Q_EMIT allHeightsForgotten();
+        break;
+    case QEvent::PaletteChange:
+        m_delegate->forgetPictures();
+        break;
+    default:
+        break;
+    }
+    QTableView::changeEvent(event);
+}
 
 // ---- Grid ----
 
@@ -296,19 +472,25 @@ LynxGrid::LynxGrid(QWidget *parent)
     : QWidget(parent)
     , m_model(new LynxGridModel(this))
     , m_rows(new LynxGridRows(this))
-    , m_view(new QTableView(this))
+    , m_view(new LynxGridView(this))
 {
     m_rows->setSourceModel(m_model);
     m_rows->setSortRole(LynxGridModel::SortRole);
     m_rows->setDynamicSortFilter(false);
     m_view->setModel(m_rows);
-    m_view->setItemDelegate(new CellDelegate(m_view));
+    m_view->setItemDelegate(m_view->delegate());
     m_view->setWordWrap(true);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::SelectedClicked);
     m_view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // A selected row spans every column: highlighting the headers of the selected cells would
+    // show every header in bold while any row is selected, and the header would repaint all
+    // its sections each time the selected row changes. It gets a selection of its own, which
+    // never changes; selecting and sorting by a header's click still work on the view's.
+    m_view->horizontalHeader()->setHighlightSections(false);
+    m_view->horizontalHeader()->setSelectionModel(new QItemSelectionModel(m_rows, m_view->horizontalHeader()));
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_view->horizontalHeader()->setSortIndicatorClearable(true);
     m_view->setSortingEnabled(true);
@@ -317,13 +499,24 @@ LynxGrid::LynxGrid(QWidget *parent)
     m_view->verticalHeader()->hide();
     // Only a new text can change a row's height; colours, ticks, progress and locks cannot.
     connect(m_model, &LynxGridModel::textChanged, this, [this](int row) { fitRowsLater(row, row); });
-    // Rows added or removed renumber the view's rows, as do sorting and filtering; a
-    // column's new width rewraps every text.
+    // Rows removed renumber the view's rows, as do sorting and filtering: every shown row gets
+    // its height again, from the heights already measured. Rows shown anew get theirs; the
+    // rows around them keep their heights.
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &LynxGrid::fitAllRowsLater);
     connect(m_model, &QAbstractItemModel::modelReset, this, &LynxGrid::fitAllRowsLater);
     connect(m_rows, &QAbstractItemModel::layoutChanged, this, &LynxGrid::fitAllRowsLater);
-    connect(m_rows, &QAbstractItemModel::rowsInserted, this, &LynxGrid::fitAllRowsLater);
-    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, &LynxGrid::fitAllRowsLater);
+    connect(m_rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        for (int shownRow = first; shownRow <= last; ++shownRow) {
+            const int row = m_rows->mapToSource(m_rows->index(shownRow, 0)).row();
+            fitRowsLater(row, row);
+        }
+    });
+    connect(m_view, &LynxGridView::allHeightsForgotten, this, &LynxGrid::fitAllRowsLater);
+    // A column's new width rewraps its texts.
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        m_view->forgetHeights(column);
+        fitAllRowsLater();
+    });
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
@@ -508,6 +701,9 @@ QColor LynxGrid::cellBackColor(int row, int col) const
 
 void LynxGrid::setAllowEdit(bool allow)
 {
+    // Every cell's flags follow: only a real change costs the view an update of every cell.
+    if (m_model->allowEdit == allow)
+        return;
     m_model->allowEdit = allow;
     if (Rows() > 0)
         Q_EMIT m_model->dataChanged(m_model->index(0, 0), m_model->index(Rows() - 1, qMax(0, Cols() - 1)));
@@ -520,8 +716,11 @@ bool LynxGrid::AllowEdit() const
 
 void LynxGrid::setRedraw(bool redraw)
 {
+    // The view's own updates stay on: switching them off and on again repaints the whole
+    // grid, header and scroll bars included, however few cells changed. While suspended the
+    // view is not told of changed cells, so it asks for no repaint; resuming tells it which
+    // cells changed, and it repaints those.
     m_redraw = redraw;
-    m_view->setUpdatesEnabled(redraw);
     if (!redraw) {
         m_model->hold();
         return;
@@ -533,7 +732,6 @@ void LynxGrid::setRedraw(bool redraw)
         m_rows->sort(sorted, m_view->horizontalHeader()->sortIndicatorOrder());
         m_model->sortStale = false;
     }
-    m_view->viewport()->update();
 }
 
 void LynxGrid::Refresh()
@@ -561,14 +759,22 @@ void LynxGrid::fitRowHeights()
 {
     m_fitScheduled = false;
     const QSet<int> rows = std::exchange(m_rowsToFit, {});
+    QHeaderView *rowHeader = m_view->verticalHeader();
+    // A row already at its height is not resized: that would repaint it for nothing.
+    const auto fit = [&](int shownRow) {
+        const int wanted = m_view->rowHeightHint(shownRow);
+        if (wanted > 0 && rowHeader->sectionSize(shownRow) != wanted)
+            rowHeader->resizeSection(shownRow, wanted);
+    };
     if (std::exchange(m_fitAllRows, false)) {
-        m_view->resizeRowsToContents();
+        for (int shownRow = 0; shownRow < m_rows->rowCount(); ++shownRow)
+            fit(shownRow);
         return;
     }
     for (int row : rows) {
         const QModelIndex shown = m_rows->mapFromSource(m_model->index(row, 0));
         if (shown.isValid())
-            m_view->resizeRowToContents(shown.row());
+            fit(shown.row());
     }
 }
 
@@ -583,4 +789,9 @@ void LynxGrid::onPressed(const QModelIndex &proxyIndex)
     Q_EMIT CellClick(at.row(), at.column(), shift);
     if (m_model->columns.at(at.column()).dataType == Button)
         Q_EMIT CellButtonClick(at.row(), at.column());
+}
+
+QTableView *LynxGrid::view() const
+{
+    return m_view;
 }

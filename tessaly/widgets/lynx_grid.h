@@ -8,6 +8,7 @@
 class QTableView;
 class LynxGridModel;
 class LynxGridRows;
+class LynxGridView;
 
 // A data grid with typed columns: text, number, check box, progress bar and button cells.
 // Rows are numbered from 0 in the order they were added and keep their numbers whatever the
@@ -66,13 +67,14 @@ public:
     // ticking); locked rows never.
     void setAllowEdit(bool allow);
     bool AllowEdit() const;
-    // False suspends painting while many cells change; true resumes it and repaints.
+    // False suspends the repainting of changed cells while many cells change; true resumes it
+    // and repaints the cells that changed meanwhile (and only those).
     void setRedraw(bool redraw);
     bool Redraw() const { return m_redraw; }
     void Refresh();
 
     // The grid view inside (for tests, accessibility and styling).
-    QTableView *view() const { return m_view; }
+    QTableView *view() const;
 
 Q_SIGNALS:
     void CellClick(int row, int col, int shift);
@@ -80,15 +82,16 @@ Q_SIGNALS:
 
 private:
     void onPressed(const QModelIndex &proxyIndex);
-    // Row heights follow the wrapped texts of the rows' cells. Rows whose cells changed are
-    // measured again once, when the event loop next turns, however many cells changed.
+    // Row heights follow the wrapped texts of the rows' cells. Rows whose texts changed get
+    // their heights again once, when the event loop next turns, however many cells changed;
+    // only texts the view has not measured before in their column are laid out.
     void fitRowsLater(int firstRow, int lastRow);
     void fitAllRowsLater();
     void fitRowHeights();
 
     LynxGridModel *m_model;
     LynxGridRows *m_rows;
-    QTableView *m_view;
+    LynxGridView *m_view;
     bool m_redraw = true;
     QSet<int> m_rowsToFit;
     bool m_fitAllRows = false;

@@ -329,7 +329,9 @@ void TestDownloadWindow::saveAs()
     QCOMPARE(title, m_mainKiv->call("GetString", {64}).toString());
 }
 
-// After the 50th download the Download button stays disabled, a reset included.
+// After the 50th download the Download button stays disabled, a reset included. The window
+// shows the events' state at its own pace: once the batch is over, every row shows its final
+// state all the same.
 void TestDownloadWindow::boundOfFifty()
 {
     const auto window = makeWindow();
@@ -340,8 +342,21 @@ void TestDownloadWindow::boundOfFifty()
         download->click();
     }
     QVERIFY(!download->isEnabled());
-    QCOMPARE(window->grid()->Rows(), 50);
+    LynxGrid *grid = window->grid();
+    QCOMPARE(grid->Rows(), 50);
     QTRY_VERIFY_WITH_TIMEOUT(command(*window, 4)->isEnabled(), 60000);
+    const QString complete = m_mainKiv->call("GetString", {78}).toString();
+    for (int row = 0; row < 50; ++row) {
+        QVERIFY2(grid->RowLocked(row), qPrintable(QString::number(row)));
+        QCOMPARE(grid->CellText(row, ColStatus), complete);
+        QCOMPARE(grid->CellValue(row, ColProgress), QVariant(100));
+        QCOMPARE(grid->CellText(row, ColProgress), u"100%"_s);
+        QVERIFY2(clockTime.match(grid->CellText(row, ColStop)).hasMatch(), qPrintable(grid->CellText(row, ColStop)));
+    }
+    QCOMPARE(window->findChild<QLabel *>(u"lbl_13"_s)->text(), u"50"_s);
+    QCOMPARE(window->findChild<QLabel *>(u"lbl_11"_s)->text(), u"0"_s);
+    QCOMPARE(window->findChild<QLabel *>(u"lbl_12"_s)->text(), u"0"_s);
+    QVERIFY(!window->progressShown());
     command(*window, 4)->click();
     QCOMPARE(window->grid()->Rows(), 0);
     QVERIFY(!download->isEnabled());

@@ -1,21 +1,27 @@
 // The widget set: Unicode text boxes reading files by their byte-order mark, the combo box's
-// events, image lists cut from strips and the grid's typed cells, sorting, locks and events.
+// events, image lists cut from strips and the grid's typed cells, sorting, locks and events,
+// its row heights and the pictures its cells are drawn from; a window's paced repainting.
 
 #include "combo_box_ex.h"
 #include "image_list.h"
 #include "interface_color.h"
 #include "lynx_grid.h"
+#include "paint_pacer.h"
 #include "unilabel.h"
 #include "unitext.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTableView>
@@ -51,6 +57,13 @@ private Q_SLOTS:
     void gridLockedRowsAndEditing();
     void gridEvents();
     void gridHiddenAndRemovedRows();
+    void gridRowHeightsFollowTexts_data();
+    void gridRowHeightsFollowTexts();
+    void gridResumedPaintingRepaintsChangedCells();
+    void gridCellPictures_data();
+    void gridCellPictures();
+    void pacedWindowPaintsLastState();
+    void gridCellsForScreenReaders();
 
 private:
     QTemporaryDir m_dir;
@@ -583,6 +596,293 @@ void TestWidgets::gridHiddenAndRemovedRows()
     QCOMPARE(grid.Row(), 1);
     grid.Clear();
     QCOMPARE(grid.Rows(), 0);
+}
+
+// What QTableView itself would make a row's height: its tallest cell, not below the row header.
+static int measuredRowHeight(QTableView *view, int shownRow)
+{
+    // Public as a member of QAbstractItemView, protected in QTableView.
+    const QAbstractItemView *measuring = view;
+    return qMax(measuring->sizeHintForRow(shownRow), view->verticalHeader()->sectionSizeHint(shownRow));
+}
+
+enum class GridChange { LongText, ShortTextAgain, NarrowerColumn, LargerFont, RowAdded, SortedByText };
+
+void TestWidgets::gridRowHeightsFollowTexts_data()
+{
+    QTest::addColumn<GridChange>("change");
+    QTest::newRow("a long text wraps") << GridChange::LongText;
+    QTest::newRow("a short text again") << GridChange::ShortTextAgain;
+    QTest::newRow("a narrower column") << GridChange::NarrowerColumn;
+    QTest::newRow("a larger font") << GridChange::LargerFont;
+    QTest::newRow("a row added") << GridChange::RowAdded;
+    QTest::newRow("sorted by a text column") << GridChange::SortedByText;
+}
+
+// Row heights are taken from the heights the grid remembers for each column's texts: after any
+// change they are what QTableView's own measuring of every cell gives.
+void TestWidgets::gridRowHeightsFollowTexts()
+{
+    QFETCH(GridChange, change);
+    LynxGrid grid;
+    fillGrid(grid);
+    grid.resize(600, 400);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTableView *view = grid.view();
+    const QString longText = u"a file name long enough to wrap over several lines of its cell.zip"_s;
+    grid.setCellText(0, 1, longText);
+    QTRY_COMPARE(view->rowHeight(0), measuredRowHeight(view, 0));
+    const int wrapped = view->rowHeight(0);
+    QVERIFY(wrapped > view->rowHeight(1));
+
+    switch (change) {
+    case GridChange::LongText:
+        grid.setCellText(2, 1, longText + longText);
+        break;
+    case GridChange::ShortTextAgain:
+        grid.setCellText(0, 1, u"short.zip"_s);
+        break;
+    case GridChange::NarrowerColumn:
+        view->setColumnWidth(1, view->columnWidth(1) / 2);
+        break;
+    case GridChange::LargerFont: {
+        QFont larger = view->font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        view->setFont(larger);
+        break;
+    }
+    case GridChange::RowAdded:
+        grid.AddItem(u"7\t"_s + longText);
+        break;
+    case GridChange::SortedByText:
+        view->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
+        break;
+    }
+    for (int shownRow = 0; shownRow < view->model()->rowCount(); ++shownRow)
+        QTRY_COMPARE(view->rowHeight(shownRow), measuredRowHeight(view, shownRow));
+    if (change == GridChange::ShortTextAgain)
+        QVERIFY(view->rowHeight(0) < wrapped);
+    if (change == GridChange::NarrowerColumn || change == GridChange::LargerFont)
+        QVERIFY(view->rowHeight(0) > wrapped);
+}
+
+// Records the areas the grid's cells are repainted in.
+class PaintedAreas : public QObject
+{
+public:
+    explicit PaintedAreas(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+// Suspending and resuming the grid's painting around a change of one cell repaints that cell,
+// not the whole grid.
+void TestWidgets::gridResumedPaintingRepaintsChangedCells()
+{
+    LynxGrid grid;
+    fillGrid(grid);
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTableView *view = grid.view();
+    QTRY_COMPARE(view->rowHeight(0), measuredRowHeight(view, 0));
+    QCoreApplication::processEvents();
+    PaintedAreas areas(view->viewport());
+    grid.setRedraw(false);
+    grid.setCellProgressValue(1, 3, 70);
+    grid.setCellValue(1, 2, true);
+    grid.setRedraw(true);
+    QTRY_VERIFY(areas.paints > 0);
+    const QRect changed = view->visualRect(view->model()->index(1, 2)).united(view->visualRect(view->model()->index(1, 3)));
+    // The grid lines beside the cells are repainted with them.
+    QVERIFY2(changed.adjusted(-2, -2, 2, 2).contains(areas.painted.boundingRect()),
+             qPrintable(u"painted %1,%2 %3x%4"_s.arg(areas.painted.boundingRect().x()).arg(areas.painted.boundingRect().y())
+                            .arg(areas.painted.boundingRect().width()).arg(areas.painted.boundingRect().height())));
+}
+
+enum class CellChange { Progress, Tick, Text, BackColour, Selection };
+
+void TestWidgets::gridCellPictures_data()
+{
+    QTest::addColumn<CellChange>("change");
+    QTest::addColumn<int>("column");
+    QTest::newRow("progress") << CellChange::Progress << 3;
+    QTest::newRow("tick") << CellChange::Tick << 2;
+    QTest::newRow("text") << CellChange::Text << 1;
+    QTest::newRow("back colour") << CellChange::BackColour << 1;
+    QTest::newRow("selection") << CellChange::Selection << 4;
+}
+
+// Cells are drawn from kept pictures of their look: a change of anything the cell shows gives
+// it a new picture, and a picture looks as the cell drawn directly does.
+void TestWidgets::gridCellPictures()
+{
+    QFETCH(CellChange, change);
+    QFETCH(int, column);
+    LynxGrid grid;
+    fillGrid(grid);
+    grid.setAllowEdit(true);
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTableView *view = grid.view();
+    QTRY_COMPARE(view->rowHeight(1), measuredRowHeight(view, 1));
+    const auto cellPicture = [&] {
+        QCoreApplication::processEvents();
+        return view->viewport()->grab(view->visualRect(view->model()->index(1, column))).toImage();
+    };
+    const QImage before = cellPicture();
+    // Drawn once more with nothing changed: the kept picture.
+    QCOMPARE(cellPicture(), before);
+
+    switch (change) {
+    case CellChange::Progress: grid.setCellProgressValue(1, column, 95); break;
+    case CellChange::Tick: grid.setCellValue(1, column, true); break;
+    case CellChange::Text: grid.setCellText(1, column, u"other.jpg"_s); break;
+    case CellChange::BackColour: grid.setCellBackColor(1, column, InterfaceColor::rgb(250, 61, 36)); break;
+    case CellChange::Selection: grid.RowColSet(1); break;
+    }
+    const QImage after = cellPicture();
+    QVERIFY(after != before);
+
+    // The same cell drawn directly: a background that is no plain colour is never kept.
+    QWidget *viewport = view->viewport();
+    QPalette palette = viewport->palette();
+    QPixmap ground(8, 8);
+    ground.fill(palette.color(viewport->backgroundRole()));
+    palette.setBrush(viewport->backgroundRole(), QBrush(ground));
+    viewport->setPalette(palette);
+    const QImage direct = cellPicture();
+    QCOMPARE(direct.size(), after.size());
+    // Gradients may round a channel differently by one step.
+    for (int y = 0; y < direct.height(); ++y) {
+        for (int x = 0; x < direct.width(); ++x) {
+            const QColor a = direct.pixelColor(x, y);
+            const QColor b = after.pixelColor(x, y);
+            const int difference = qMax(qAbs(a.red() - b.red()), qMax(qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())));
+            QVERIFY2(difference <= 2, qPrintable(u"pixel %1,%2 differs by %3"_s.arg(x).arg(y).arg(difference)));
+        }
+    }
+}
+
+// A widget that remembers which of its values it painted, and when.
+class Counter : public QWidget
+{
+public:
+    int value = 0;
+    QList<std::pair<int, qint64>> painted;
+    QElapsedTimer clock;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.drawText(rect(), QString::number(value));
+        painted.append({value, clock.elapsed()});
+    }
+};
+
+// A window changing on every turn of the event loop repaints at most once per interval, and
+// the last state is painted when the changes stop.
+void TestWidgets::pacedWindowPaintsLastState()
+{
+    QWidget window;
+    auto *counter = new Counter;
+    auto *layout = new QHBoxLayout(&window);
+    layout->addWidget(counter);
+    constexpr int interval = 30;
+    auto *pacer = new PaintPacer(&window, interval);
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    counter->clock.start();
+    counter->painted.clear();
+
+    QElapsedTimer running;
+    running.start();
+    int changes = 0;
+    while (running.elapsed() < 10 * interval) {
+        ++counter->value;
+        counter->update();
+        ++changes;
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(!pacer->holding());
+    QCoreApplication::processEvents();
+    QVERIFY(!counter->painted.isEmpty());
+    QCOMPARE(counter->painted.constLast().first, counter->value);
+    QVERIFY2(counter->painted.size() < changes, qPrintable(u"%1 paints for %2 changes"_s.arg(counter->painted.size()).arg(changes)));
+    // A slow machine only makes the gaps longer; half the interval leaves room for how late
+    // a paint reaches the widget after its window began repainting.
+    for (qsizetype i = 1; i < counter->painted.size(); ++i) {
+        const qint64 gap = counter->painted.at(i).second - counter->painted.at(i - 1).second;
+        QVERIFY2(gap >= interval / 2, qPrintable(u"paints %1 ms apart"_s.arg(gap)));
+    }
+}
+
+// What a screen reader gets of the grid: cells by the rows shown, button cells as buttons that
+// can be pressed as a click does, check boxes the user may tick as cells that can be toggled.
+void TestWidgets::gridCellsForScreenReaders()
+{
+    LynxGrid grid;
+    fillGrid(grid);
+    grid.setAllowEdit(true);
+    grid.setRowLocked(2, true);
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    // Shown by number, descending: row 2 (100) first, then row 0 (10), then row 1 (9).
+    grid.view()->horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid.view());
+    QVERIFY(table && table->tableInterface());
+    QCOMPARE(table->role(), QAccessible::Table);
+    QAccessibleTableInterface *cells = table->tableInterface();
+    QCOMPARE(cells->rowCount(), 3);
+    QCOMPARE(cells->columnCount(), 5);
+
+    QAccessibleInterface *file = cells->cellAt(1, 1);
+    QCOMPARE(file->role(), QAccessible::Cell);
+    QCOMPARE(file->text(QAccessible::Name), u"beta.zip"_s);
+    QCOMPARE(file->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name), u"File"_s);
+    QCOMPARE(cells->cellAt(1, 3)->text(QAccessible::Name), u"40%"_s);
+
+    // The Stop button of the row shown second is row 0's.
+    QSignalSpy buttons(&grid, &LynxGrid::CellButtonClick);
+    QSignalSpy clicks(&grid, &LynxGrid::CellClick);
+    QAccessibleInterface *stop = cells->cellAt(1, 4);
+    QCOMPARE(stop->role(), QAccessible::Button);
+    QVERIFY(stop->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    stop->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(buttons.count(), 0); // pressed on the next turn: the screen reader's call returns first
+    QTRY_COMPARE(buttons.count(), 1);
+    QCOMPARE(buttons.at(0), (QVariantList{0, 4}));
+    QCOMPARE(clicks.count(), 1);
+    QVERIFY(!file->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // Ticking: row 1 (shown third) may be ticked, the locked row 2 (shown first) not.
+    QAccessibleInterface *tick = cells->cellAt(2, 2);
+    QVERIFY(tick->state().checkable);
+    QVERIFY(!tick->state().checked);
+    tick->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(grid.CellValue(1, 2), QVariant(true));
+    QVERIFY(cells->cellAt(2, 2)->state().checked);
+    QAccessibleInterface *locked = cells->cellAt(0, 2);
+    QVERIFY(!locked->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+    // Rows added later are read too.
+    grid.AddItem(u"1\tlast.txt"_s);
+    QCOMPARE(cells->rowCount(), 4);
+    QCOMPARE(cells->cellAt(3, 1)->text(QAccessible::Name), u"last.txt"_s);
 }
 
 QTEST_MAIN(TestWidgets)
