@@ -188,56 +188,20 @@ QString NetworkAsyncReader::localFileName(const QUrl &address)
 ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int options, const ReadLimits &limits)
 {
     ReadStart result;
-    if (!address.isValid() || !isReadableScheme(address)) {
-        result.error = ReadError::InvalidAddress;
-        result.errorText = u"'%1' is not an address that can be read."_s.arg(address.toString());
+    if (!acceptable(address, result))
         return result;
-    }
-    if (address.isLocalFile() && !QFileInfo(address.toLocalFile()).isFile()) {
-        result.error = ReadError::FileNotFound;
-        result.errorText = u"The file '%1' does not exist."_s.arg(address.toLocalFile());
-        return result;
-    }
-    if (!m_manager) {
-        result.error = ReadError::Stopped;
-        result.errorText = u"The reader has no network access any more."_s;
-        return result;
-    }
-
     if (m_folderBytes > m_trimAbove)
         trimDataFolder();
     auto read = std::make_unique<Read>();
     read->number = m_lastRead + 1;
-    if (limits.serviceAnswer) {
-        // A service's short answer: a file in the reader's one folder for answers, instead of
-        // a folder and a lock of its own; its name only has to be unique.
-        const QString folder = answerFolder(result);
-        if (folder.isEmpty())
-            return result;
-        read->localFile = folder + u'/' + QString::number(read->number) + u'-' + localFileName(address);
-        m_answerFiles.insert(read->number, read->localFile);
-    } else {
-        if (!makeDataFolder(result))
-            return result;
-        QTemporaryDir folder(m_settings.dataFolder + "/read-XXXXXX"_L1);
-        if (!folder.isValid()) {
-            result.error = ReadError::Failed;
-            result.errorText = folder.errorString();
-            return result;
-        }
-        folder.setAutoRemove(false);
-        read->folder = QDir::cleanPath(QFileInfo(folder.path()).absoluteFilePath());
-        m_locks.insert_or_assign(read->number, std::make_unique<ReadFolderLock>(read->folder));
-        read->localFile = read->folder + u'/' + localFileName(address);
-        m_folders.insert(read->number, read->folder);
-        foldersInUse().insert(read->folder);
-    }
+    read->limits = limits;
+    if (!placeLocalFile(*read, address, result))
+        return result;
     m_lastRead = read->number;
     read->key = key;
     read->encodedAddress = address.toEncoded();
     read->encodedAddress.squeeze(); // encoding reserves room for the worst case
     read->options = options;
-    read->limits = limits;
     read->idle.setSingleShot(true);
     read->idle.setInterval(m_settings.idleTimeoutMs);
     const quint64 number = read->number;
@@ -247,19 +211,8 @@ ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int
     Read &r = *read;
     m_reads.emplace(number, std::move(read));
 
-    if (!address.isLocalFile()) {
-        const QString host = address.host();
-        post(number, ReadStatus::FindingResource, host);
-        if (const QHostAddress literal(host); !literal.isNull()) {
-            post(number, ReadStatus::Connecting, literal.toString());
-        } else {
-            QHostInfo::lookupHost(host, this, [this, number](const QHostInfo &info) {
-                const Read *found = find(number);
-                if (found && !found->finished && !info.addresses().isEmpty())
-                    post(number, ReadStatus::Connecting, info.addresses().constFirst().toString());
-            });
-        }
-    }
+    if (!address.isLocalFile())
+        announceHost(number, address.host());
     // A read's time limits count from when it is sent, not from when it was asked for: one
     // waiting behind the host's other reads is not taken for a lost connection.
     QList<quint64> &waiting = m_waiting[r.connection];
@@ -269,6 +222,69 @@ ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int
         waiting.append(number);
     result.read = number;
     return result;
+}
+
+bool NetworkAsyncReader::acceptable(const QUrl &address, ReadStart &failure) const
+{
+    if (!address.isValid() || !isReadableScheme(address)) {
+        failure.error = ReadError::InvalidAddress;
+        failure.errorText = u"'%1' is not an address that can be read."_s.arg(address.toString());
+        return false;
+    }
+    if (address.isLocalFile() && !QFileInfo(address.toLocalFile()).isFile()) {
+        failure.error = ReadError::FileNotFound;
+        failure.errorText = u"The file '%1' does not exist."_s.arg(address.toLocalFile());
+        return false;
+    }
+    if (!m_manager) {
+        failure.error = ReadError::Stopped;
+        failure.errorText = u"The reader has no network access any more."_s;
+        return false;
+    }
+    return true;
+}
+
+bool NetworkAsyncReader::placeLocalFile(Read &read, const QUrl &address, ReadStart &failure)
+{
+    if (read.limits.serviceAnswer) {
+        // A service's short answer: a file in the reader's one folder for answers, instead of
+        // a folder and a lock of its own; its name only has to be unique.
+        const QString folder = answerFolder(failure);
+        if (folder.isEmpty())
+            return false;
+        read.localFile = folder + u'/' + QString::number(read.number) + u'-' + localFileName(address);
+        m_answerFiles.insert(read.number, read.localFile);
+        return true;
+    }
+    if (!makeDataFolder(failure))
+        return false;
+    QTemporaryDir folder(m_settings.dataFolder + "/read-XXXXXX"_L1);
+    if (!folder.isValid()) {
+        failure.error = ReadError::Failed;
+        failure.errorText = folder.errorString();
+        return false;
+    }
+    folder.setAutoRemove(false);
+    read.folder = QDir::cleanPath(QFileInfo(folder.path()).absoluteFilePath());
+    m_locks.insert_or_assign(read.number, std::make_unique<ReadFolderLock>(read.folder));
+    read.localFile = read.folder + u'/' + localFileName(address);
+    m_folders.insert(read.number, read.folder);
+    foldersInUse().insert(read.folder);
+    return true;
+}
+
+void NetworkAsyncReader::announceHost(quint64 number, const QString &host)
+{
+    post(number, ReadStatus::FindingResource, host);
+    if (const QHostAddress literal(host); !literal.isNull()) {
+        post(number, ReadStatus::Connecting, literal.toString());
+        return;
+    }
+    QHostInfo::lookupHost(host, this, [this, number](const QHostInfo &info) {
+        const Read *found = find(number);
+        if (found && !found->finished && !info.addresses().isEmpty())
+            post(number, ReadStatus::Connecting, info.addresses().constFirst().toString());
+    });
 }
 
 bool NetworkAsyncReader::makeDataFolder(ReadStart &failure)

@@ -61,6 +61,12 @@ private:
     struct Read;
 
     Read *find(quint64 read) const;
+    // False (failure filled in) when address can not be read by this reader at all.
+    bool acceptable(const QUrl &address, ReadStart &failure) const;
+    // Where the read's data goes: a file in the answers' folder, or a locked folder of its own.
+    bool placeLocalFile(Read &read, const QUrl &address, ReadStart &failure);
+    // The finding-resource and connecting reports of a read of host.
+    void announceHost(quint64 read, const QString &host);
     // The read sent now, its time limits running from here.
     void issue(Read &read);
     // A sent read that ended gives its turn to the next one waiting for the host.
