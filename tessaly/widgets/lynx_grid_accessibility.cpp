@@ -317,23 +317,20 @@ public:
     }
     int selectedColumnCount() const override { return int(selectedColumns().size()); }
     int selectedRowCount() const override { return int(selectedRows().size()); }
-    QList<int> selectedColumns() const override
+    QList<int> selectedColumns() const override { return selectedLines(Qt::Horizontal); }
+    QList<int> selectedRows() const override { return selectedLines(Qt::Vertical); }
+    // The columns (horizontal) or rows (vertical) selected whole.
+    QList<int> selectedLines(Qt::Orientation orientation) const
     {
-        QList<int> columns;
-        if (QItemSelectionModel *selection = view()->selectionModel()) {
-            for (const QModelIndex &index : selection->selectedColumns())
-                columns.append(index.column());
-        }
-        return columns;
-    }
-    QList<int> selectedRows() const override
-    {
-        QList<int> rows;
-        if (QItemSelectionModel *selection = view()->selectionModel()) {
-            for (const QModelIndex &index : selection->selectedRows())
-                rows.append(index.row());
-        }
-        return rows;
+        QList<int> lines;
+        QItemSelectionModel *selection = view()->selectionModel();
+        if (!selection)
+            return lines;
+        const bool columns = orientation == Qt::Horizontal;
+        const QModelIndexList whole = columns ? selection->selectedColumns() : selection->selectedRows();
+        for (const QModelIndex &index : whole)
+            lines.append(columns ? index.column() : index.row());
+        return lines;
     }
     bool isColumnSelected(int column) const override { return selectedColumns().contains(column); }
     bool isRowSelected(int row) const override { return selectedRows().contains(row); }

@@ -466,6 +466,15 @@ static void fillGrid(LynxGrid &grid)
     QCOMPARE(grid.AddItem(u"100\tgamma.exe"_s), 2); // missing cells stay empty
 }
 
+// The grid filled with the small fixture and shown at size; false when it never showed.
+static bool showFilledGrid(LynxGrid &grid, QSize size = {600, 300})
+{
+    fillGrid(grid);
+    grid.resize(size);
+    grid.show();
+    return QTest::qWaitForWindowExposed(&grid);
+}
+
 void TestWidgets::gridTypedCells()
 {
     LynxGrid grid;
@@ -558,10 +567,7 @@ void TestWidgets::gridLockedRowsAndEditing()
 void TestWidgets::gridEvents()
 {
     LynxGrid grid;
-    fillGrid(grid);
-    grid.resize(600, 300);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(showFilledGrid(grid));
     QSignalSpy clicks(&grid, &LynxGrid::CellClick);
     QSignalSpy buttons(&grid, &LynxGrid::CellButtonClick);
     QTableView *view = grid.view();
@@ -625,10 +631,7 @@ void TestWidgets::gridRowHeightsFollowTexts()
 {
     QFETCH(GridChange, change);
     LynxGrid grid;
-    fillGrid(grid);
-    grid.resize(600, 400);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(showFilledGrid(grid, {600, 400}));
     QTableView *view = grid.view();
     const QString longText = u"a file name long enough to wrap over several lines of its cell.zip"_s;
     grid.setCellText(0, 1, longText);
@@ -689,10 +692,7 @@ public:
 void TestWidgets::gridResumedPaintingRepaintsChangedCells()
 {
     LynxGrid grid;
-    fillGrid(grid);
-    grid.resize(600, 300);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(showFilledGrid(grid));
     QTableView *view = grid.view();
     QTRY_COMPARE(view->rowHeight(0), measuredRowHeight(view, 0));
     QCoreApplication::processEvents();
