@@ -42,7 +42,7 @@ private:
             QStringList results;
             results.reserve(m_parts.size());
             for (qsizetype i = 0; i < m_parts.size(); ++i)
-                results.append(m_parts.at(i).joined(m_cores.at(i)));
+                results.append(m_parts.at(i).joined(UnitText::withLineEdgesOf(m_parts.at(i).core, m_cores.at(i))));
             emitResult(NoError, QString(), results);
             return;
         }

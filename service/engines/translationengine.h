@@ -102,6 +102,11 @@ struct UnitText
 
     static UnitText split(const QString &unit);
     QString joined(const QString &translatedCore) const { return lead + translatedCore + trail; }
+    // translated with each of its lines given the spaces and tabs that the same line of source
+    // has at its start and end. Engines put a space after a line break that follows a sentence's
+    // end, which would indent every such line of a subtitle or a list. When the two differ in
+    // their number of lines, translated stays as it is.
+    static QString withLineEdgesOf(const QString &source, const QString &translated);
 };
 
 } // namespace ParlonService

@@ -29,6 +29,9 @@ private Q_SLOTS:
     void warmStart();
     void repeatedRows_data();
     void repeatedRows();
+    void lineEdgesFollowTheSource_data();
+    void lineEdgesFollowTheSource();
+    void engineSpacesAfterLineBreaksDropped();
 
 private:
     struct Outcome
@@ -56,6 +59,7 @@ void TestApertiumEngine::initTestCase()
         {"eng-ita", "sed -u -n s/x/y/"},       // reads and never answers
         {"eng-dan", "sed -u s/#/#9/"},         // answers under another unit's number
         {"eng-swe", "sed -u -e \"1e sleep 0.5\" -e s/a/A/g"}, // reads its data for a while first
+        {"eng-por", "sed -u \"s/\\n/\\n /g\""}, // a space after every line break, as real engines put one after a sentence's end
     };
     // "Polish": a becomes A, and every unit the pipeline reads is written down.
     QFile logged(m_modes.filePath(u"eng-pol.mode"_s));
@@ -265,6 +269,42 @@ void TestApertiumEngine::repeatedRows()
     QCOMPARE(units, read);
     const TranslationCounters counters = engine.counters();
     QCOMPARE((QList<quint64>{counters.translated, counters.fromMemory, counters.shared}), counted);
+}
+
+
+void TestApertiumEngine::lineEdgesFollowTheSource_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("translated");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("one line keeps the engine's text") << u"Hello"_s << u" Hola "_s << u" Hola "_s;
+    QTest::newRow("space after a sentence's end") << u"It rains.\nWe stay."_s << u"Llueve.\n Nos quedamos."_s
+                                                  << u"Llueve.\nNos quedamos."_s;
+    QTest::newRow("indents and tabs are the source's") << u"a:\n    b\n\tc "_s << u"x:\n y\n z"_s
+                                                       << u"x:\n    y\n\tz "_s;
+    QTest::newRow("blank lines stay blank") << u"a.\n\n  \nb."_s << u"x.\n \n \n y."_s << u"x.\n\n  \ny."_s;
+    QTest::newRow("carriage returns stay") << u"a.\r\nb.\r\n"_s << u"x.\r\n y.\r\n"_s << u"x.\r\ny.\r\n"_s;
+    QTest::newRow("other line counts are left alone") << u"a.\nb."_s << u"x. y."_s << u"x. y."_s;
+    QTest::newRow("a line the engine emptied") << u"a.\nb."_s << u"x.\n "_s << u"x.\n "_s;
+}
+
+void TestApertiumEngine::lineEdgesFollowTheSource()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, translated);
+    QFETCH(QString, expected);
+    QCOMPARE(UnitText::withLineEdgesOf(source, translated), expected);
+}
+
+// The whole path: a unit with line breaks comes back with its lines laid out as they were sent.
+void TestApertiumEngine::engineSpacesAfterLineBreaksDropped()
+{
+    ApertiumEngine engine(options());
+    const Outcome outcome = run(engine, u"en"_s, u"pt"_s, {u" 1\nThe end.\n\tNext.\n"_s, u"one\ntwo"_s});
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.error, TranslationJob::NoError);
+    QCOMPARE(outcome.results, (QStringList{u" 1\nThe end.\n\tNext.\n"_s, u"one\ntwo"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestApertiumEngine)
