@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace Parlon {
@@ -432,7 +434,7 @@ void TextTranslationJob::invalidRequest(qsizetype chunk)
 
 void TextTranslationJob::reassemble()
 {
-    const Reassembly reassembled = Translation::reassemble(m_rows, m_translations);
+    const Reassembly reassembled = Translation::reassemble(m_rows, std::exchange(m_translations, {}));
     if (reassembled.mismatched() && d.state().errorText.isEmpty())
         d.state().errorText = it(T::ErrorsDidOccur);
     m_result = reassembled.text;
