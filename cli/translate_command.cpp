@@ -40,9 +40,9 @@ const QString languageHelp =
 class JobWatcher
 {
 public:
-    JobWatcher(QWidget *component, bool progress, const QStringList &rows)
+    JobWatcher(QWidget *component, bool progress, const LineEnds &source)
         : m_progress(progress)
-        , m_line(rows)
+        , m_line(source)
         , m_relay(component, [this](const QByteArray &name, const QList<QByteArray> &, const QVariantList &args) {
             if (name == "TranslationDone") {
                 m_done = true;
@@ -128,11 +128,10 @@ int runTranslate(CommandContext &context)
 
     const LineEnds source = rowsOf(input);
     const bool hadText = !input.isEmpty();
-    input = QString(); // the rows hold the text from here on
+    QVariantList args{componentText(input), LanguageArguments::forComponent(component, context.parser.value(toOption))};
+    input = QString(); // the text is held once, as sent
     const bool progress = context.parser.isSet(progressOption) || ::isatty(STDERR_FILENO);
-    JobWatcher watcher(component, progress, source.rows);
-    QVariantList args{source.rows.join(u"\r\n"_s),
-                      LanguageArguments::forComponent(component, context.parser.value(toOption))};
+    JobWatcher watcher(component, progress, source);
     if (context.parser.isSet(fromOption))
         args << LanguageArguments::forComponent(component, context.parser.value(fromOption));
     const LateBinding::CallResult result = LateBinding::call(component, "Translate", args);
@@ -147,7 +146,8 @@ int runTranslate(CommandContext &context)
         const QString why = watcher.failed() ? watcher.info() : u"nothing was translated"_s;
         return failed(why, LocalServiceLauncher::Service::Translate);
     }
-    TerminalOutput::out(restore(translation, source));
+    // Written as it is restored: the restored text is never whole in memory.
+    restore(translation, source, [](QStringView slice) { return TerminalOutput::out(slice.toString()); });
     return HostSession::Success;
 }
 
@@ -161,9 +161,8 @@ int runDetect(CommandContext &context)
     QWidget *component = context.session.component();
     if (!prepare(component))
         return HostSession::MemberFailed;
-    const LineEnds source = rowsOf(input);
     JobWatcher watcher(component, false, {});
-    QVariantList args{source.rows.join(u"\r\n"_s), false};
+    QVariantList args{componentText(input), false};
     const LateBinding::CallResult result = LateBinding::call(component, "DetectLanguage", args);
     if (!result.ok()) {
         TerminalOutput::err("parlon: "_L1 + result.error + u'\n');
@@ -213,45 +212,90 @@ Command detect()
     return command;
 }
 
-LineEnds rowsOf(const QString &text)
+LineEnds rowsOf(QStringView text)
 {
+    // A CR before an LF is part of the line end; a CR anywhere else stays in its row.
     LineEnds lineEnds;
-    const qsizetype lineFeeds = text.count(u'\n');
-    lineEnds.crLf = lineFeeds > 0 && text.count("\r\n"_L1) == lineFeeds;
-    lineEnds.rows = QString(text).replace("\r\n"_L1, "\n"_L1).split(u'\n');
+    qsizetype lineFeeds = 0;
+    qsizetype crLfs = 0;
+    qint64 end = 0;
+    qsizetype from = 0;
+    for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', from)) {
+        const bool crLf = lf > from && text.at(lf - 1) == u'\r';
+        ++lineFeeds;
+        crLfs += crLf ? 1 : 0;
+        end += lf - from - (crLf ? 1 : 0) + 2;
+        lineEnds.rowEnds << end;
+        from = lf + 1;
+    }
+    lineEnds.rowEnds << end + text.size() - from + 2;
+    lineEnds.crLf = lineFeeds > 0 && crLfs == lineFeeds;
     return lineEnds;
 }
 
-QString restore(const QString &result, const LineEnds &source)
+QString componentText(const QString &text)
 {
-    // One pass over the result into one text: a long translation is not cut into rows again.
-    const bool sameRows = result.count("\r\n"_L1) + 1 == source.rows.size();
+    qsizetype loneLineFeeds = 0;
+    for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', lf + 1))
+        loneLineFeeds += lf == 0 || text.at(lf - 1) != u'\r' ? 1 : 0;
+    if (loneLineFeeds == 0)
+        return text;
+    QString joined;
+    joined.reserve(text.size() + loneLineFeeds);
+    qsizetype from = 0;
+    for (qsizetype lf = text.indexOf(u'\n'); lf >= 0; lf = text.indexOf(u'\n', from)) {
+        joined += QStringView(text).sliced(from, lf - from);
+        joined += lf == 0 || text.at(lf - 1) != u'\r' ? "\r\n"_L1 : "\n"_L1;
+        from = lf + 1;
+    }
+    joined += QStringView(text).sliced(from);
+    return joined;
+}
+
+bool restore(const QString &result, const LineEnds &source, const std::function<bool(QStringView)> &write)
+{
+    // One pass over the result: a long translation is not cut into rows again, and what is
+    // restored goes out in slices of about this many characters.
+    constexpr qsizetype Slice = 256 * 1024;
+    const bool sameRows = result.count("\r\n"_L1) + 1 == source.rowCount();
     const QLatin1StringView lineEnd = source.crLf ? "\r\n"_L1 : "\n"_L1;
     QString restored;
-    restored.reserve(result.size());
+    restored.reserve(qMin(result.size(), Slice) + Slice / 16);
     qsizetype from = 0;
     for (qsizetype row = 0;; ++row) {
         const qsizetype end = result.indexOf("\r\n"_L1, from);
         const QStringView text = QStringView(result).sliced(from, (end < 0 ? result.size() : end) - from);
-        if (!(sameRows && text == u" " && source.rows.at(row).isEmpty()))
+        if (!(sameRows && text == u" " && source.rowIsEmpty(row)))
             restored += text;
+        if (end >= 0)
+            restored += lineEnd;
+        if (restored.size() >= Slice || end < 0) {
+            if (!restored.isEmpty() && !write(restored))
+                return false;
+            restored.resize(0); // keeps its room for the next slice
+        }
         if (end < 0)
-            break;
-        restored += lineEnd;
+            return true;
         from = end + 2;
     }
+}
+
+QString restore(const QString &result, const LineEnds &source)
+{
+    QString restored;
+    restore(result, source, [&restored](QStringView slice) {
+        restored += slice;
+        return true;
+    });
     return restored;
 }
 
-ProgressLine::ProgressLine(const QStringList &rows)
+ProgressLine::ProgressLine(const LineEnds &source)
 {
     // A text that ends with a line end has no row after it.
-    const qsizetype count = rows.size() > 1 && rows.last().isEmpty() ? rows.size() - 1 : rows.size();
-    qint64 end = 0;
-    for (const QString &row : rows.first(count)) {
-        end += row.size() + 2; // the CR LF the component puts between rows
-        m_rowEnds << end;
-    }
+    const qsizetype count = source.rowCount() > 1 && source.rowIsEmpty(source.rowCount() - 1) ? source.rowCount() - 1
+                                                                                               : source.rowCount();
+    m_rowEnds = source.rowEnds.first(count);
 }
 
 int ProgressLine::rowsDone(int characters, int charactersTotal) const

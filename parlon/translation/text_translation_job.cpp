@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace Parlon {
@@ -199,6 +201,9 @@ void TextTranslationJob::translate()
     m_records = QList<int>(requests, 0);
     m_taken = QList<bool>(requests, false);
     m_translations = QStringList(requests, QString());
+    m_addressLengths.reserve(requests);
+    for (const QString &address : std::as_const(m_plan.addresses))
+        m_addressLengths << address.size();
 
     // Every request is sent; in the asynchronous mode the answers are collected as they come.
     if (send() == Next::End || gone())
@@ -232,6 +237,7 @@ TextTranslationJob::Next TextTranslationJob::send()
             m_charactersPerSecond = charactersPerSecond(m_done, elapsed());
             m_statusText = processingLine(k + 1, k);
             sendingStep(k);
+            m_plan.addresses[k] = QString(); // answered: the address is not needed again
         }
         if (gone())
             return Next::End;
@@ -267,7 +273,7 @@ bool TextTranslationJob::sendSynchronously(qsizetype chunk)
 void TextTranslationJob::sendingStep(qsizetype chunk)
 {
     const short percent = m_steps.step();
-    m_bytesSent += 2 * m_plan.addresses.at(chunk).size();
+    m_bytesSent += 2 * m_addressLengths.at(chunk);
     raiseProgress(percent, m_statusText, 0, true);
 }
 
@@ -365,6 +371,7 @@ std::optional<TextTranslationJob::Next> TextTranslationJob::takeAnswer(qsizetype
     m_translations[chunk] = translated;
     m_done += m_plan.chunkCharacters.at(chunk);
     m_taken[chunk] = true;
+    m_plan.addresses[chunk] = QString(); // taken: the address is not needed again
     return std::nullopt;
 }
 
@@ -432,7 +439,7 @@ void TextTranslationJob::invalidRequest(qsizetype chunk)
 
 void TextTranslationJob::reassemble()
 {
-    const Reassembly reassembled = Translation::reassemble(m_rows, m_translations);
+    const Reassembly reassembled = Translation::reassemble(m_rows, std::exchange(m_translations, {}));
     if (reassembled.mismatched() && d.state().errorText.isEmpty())
         d.state().errorText = it(T::ErrorsDidOccur);
     m_result = reassembled.text;
@@ -508,7 +515,7 @@ QString TextTranslationJob::processingLine(qsizetype request, qsizetype chunk) c
 {
     return it(T::ProcessingDemand) + u' ' + number(request) + u' ' + it(T::Of) + u' '
             + number(m_plan.addresses.size()) + " (URI "_L1 + it(T::Length) + u'='
-            + number(m_plan.addresses.at(chunk).size()) + u')';
+            + number(m_addressLengths.at(chunk)) + u')';
 }
 
 QString TextTranslationJob::readAnswer(const QString &answer, qsizetype chunk, bool *retry)

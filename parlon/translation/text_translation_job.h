@@ -85,6 +85,8 @@ private:
     QString m_fromName;
     Translation::RowSelection m_rows;
     Translation::RequestPlan m_plan;
+    // The addresses' lengths: each address is dropped once its answer is taken.
+    QList<qsizetype> m_addressLengths;
     QList<int> m_records;
     QList<bool> m_taken;
     QStringList m_translations;

@@ -294,10 +294,11 @@ namespace {
 class SegmentReader
 {
 public:
-    explicit SegmentReader(const QStringList &chunks)
-        : m_chunks(chunks)
+    // The chunks are released one by one as their segments are read.
+    explicit SegmentReader(QStringList &&chunks)
+        : m_chunks(std::move(chunks))
     {
-        for (const QString &chunk : chunks)
+        for (const QString &chunk : std::as_const(m_chunks))
             m_more = m_more || !chunk.isEmpty(); // cutting "" gives no segment at all
     }
 
@@ -333,13 +334,15 @@ public:
                 segment = m_gathered;
                 return true;
             }
+            // What the caller holds of this chunk was gathered, or read before this call.
+            m_chunks[m_chunk] = QString();
             ++m_chunk;
             m_position = 0;
         }
     }
 
 private:
-    const QStringList &m_chunks;
+    QStringList m_chunks;
     qsizetype m_chunk = 0;
     qsizetype m_position = 0;
     bool m_more = false;
@@ -383,7 +386,7 @@ void appendUnprotected(QStringView segment, QString &out)
 
 } // namespace
 
-Reassembly reassemble(const RowSelection &rows, const QStringList &chunkTranslations)
+Reassembly reassemble(const RowSelection &rows, QStringList chunkTranslations)
 {
     // Room for what the result will hold: the translations, the rows that are not sent with
     // the whitespace around the sent ones, and the row ends. Reserving the source and the
@@ -399,7 +402,7 @@ Reassembly reassemble(const RowSelection &rows, const QStringList &chunkTranslat
     }
     Reassembly result;
     result.text.reserve(resultSize);
-    SegmentReader segments(chunkTranslations);
+    SegmentReader segments(std::move(chunkTranslations));
 
     for (qsizetype i = 0; i < rows.rowCount(); ++i) {
         if (i > 0)

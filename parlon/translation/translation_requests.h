@@ -106,7 +106,9 @@ struct Reassembly
 
     bool mismatched() const { return segmentsMissing || segmentsLeftOver; }
 };
-Reassembly reassemble(const RowSelection &rows, const QStringList &chunkTranslations);
+// The chunks are released as they are read: a caller that moves them in does not hold them
+// twice beside the result.
+Reassembly reassemble(const RowSelection &rows, QStringList chunkTranslations);
 
 // The sample of a text that language detection sends: its sent rows, each followed by a
 // space, collected until the sample is longer than 1000 characters and then cut to 900.

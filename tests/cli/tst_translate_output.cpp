@@ -1,5 +1,6 @@
 // What "parlon translate" shows besides the translation: the progress line on a terminal,
-// and the service's languages as "parlon languages" reads them.
+// the text's rows and line ends given back around the component's result, and the service's
+// languages as "parlon languages" reads them.
 
 #include "languages_command.h"
 #include "translate_command.h"
@@ -26,7 +27,8 @@ private Q_SLOTS:
     {
         QFETCH(int, columns);
         QFETCH(bool, hasBar);
-        const ProgressLine line(QStringList(400, u"A row of about forty characters of text."_s));
+        const ProgressLine line(
+                TranslateCommand::rowsOf(QStringList(400, u"A row of about forty characters of text."_s).join(u'\n')));
         const QString status = u"Translating from English to Spanish, part 3 of 17, please wait a moment"_s;
         const QString shown = line.render(45, 4500, 10000, status, columns);
         QVERIFY2(shown.size() < columns, qPrintable(shown)); // the last column would wrap
@@ -52,9 +54,55 @@ private Q_SLOTS:
         QFETCH(int, total);
         QFETCH(int, rows);
         // the empty row after the last line end is none of the text's
-        const ProgressLine line({u"One row."_s, QString(), u"And one more here."_s, QString()});
+        const ProgressLine line(TranslateCommand::rowsOf(u"One row.\n\nAnd one more here.\n"_s));
         QCOMPARE(line.rowCount(), 3);
         QCOMPARE(line.rowsDone(characters, total), rows);
+    }
+
+    void rowsRestored_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("LF") << u"One\n\nTwo\n"_s;
+        QTest::newRow("CR LF") << u"One\r\n\r\nTwo\r\n"_s;
+        QTest::newRow("mixed") << u"One\r\n\nTwo\r\n\r\n"_s;
+        QTest::newRow("no last line end") << u"\n\nOne\n\nTwo"_s;
+        QTest::newRow("lone CR stays in its row") << u"One\rTwo\n\r\n\r\nThree\n"_s;
+        QTest::newRow("one row") << u"One"_s;
+        QTest::newRow("empty rows only") << u"\n\n\n"_s;
+        QString many;
+        for (int i = 0; i < 40000; ++i)
+            many += i % 7 == 0 ? u"\n"_s : u"Row number %1 of a text long enough for several slices.\n"_s.arg(i);
+        QTest::newRow("several slices") << many;
+    }
+    void rowsRestored()
+    {
+        QFETCH(QString, text);
+        // The component's side: rows joined by CR LF, and every empty row answered as one space.
+        const TranslateCommand::LineEnds source = TranslateCommand::rowsOf(text);
+        const QString sent = TranslateCommand::componentText(text);
+        QStringList rows = sent.split(u"\r\n"_s);
+        QCOMPARE(rows.size(), source.rowCount());
+        for (QString &row : rows)
+            row = row.isEmpty() ? u" "_s : row.toUpper();
+        const QString result = rows.join(u"\r\n"_s);
+
+        const bool crLf = text.count(u"\r\n"_s) == text.count(u'\n') && text.contains(u'\n');
+        const QString expected = (crLf ? text : QString(text).replace(u"\r\n"_s, u"\n"_s)).toUpper();
+        QString written;
+        int slices = 0;
+        QVERIFY(TranslateCommand::restore(result, source, [&](QStringView slice) {
+            written += slice;
+            ++slices;
+            return true;
+        }));
+        QCOMPARE(written, expected);
+        QCOMPARE(TranslateCommand::restore(result, source), expected);
+        QCOMPARE(slices > 1, expected.size() > 300 * 1024);
+
+        // A failed write ends the pass.
+        slices = 0;
+        QVERIFY(!TranslateCommand::restore(result, source, [&](QStringView) { return ++slices, false; }));
+        QCOMPARE(slices, 1);
     }
 
     void languagesFromTheHomePage()
