@@ -18,16 +18,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The corner, a column header or a row header.
-class HeaderAccessible : public QAccessibleInterface
+// A part of the grid's view that has no children and no object of its own: a header section
+// or a cell.
+class GridPartAccessible : public QAccessibleInterface
 {
 public:
-    HeaderAccessible(LynxGridView *view, Qt::Orientation orientation, int section)
-        : m_view(view), m_orientation(orientation), m_section(section)
+    explicit GridPartAccessible(LynxGridView *view)
+        : m_view(view)
     {
     }
 
-    bool isValid() const override { return !m_view.isNull(); }
     QObject *object() const override { return nullptr; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
     QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
@@ -35,6 +35,21 @@ public:
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     void setText(QAccessible::Text, const QString &) override {}
+
+protected:
+    QPointer<LynxGridView> m_view;
+};
+
+// The corner, a column header or a row header.
+class HeaderAccessible : public GridPartAccessible
+{
+public:
+    HeaderAccessible(LynxGridView *view, Qt::Orientation orientation, int section)
+        : GridPartAccessible(view), m_orientation(orientation), m_section(section)
+    {
+    }
+
+    bool isValid() const override { return !m_view.isNull(); }
 
     QAccessible::Role role() const override
     {
@@ -80,7 +95,6 @@ private:
         return m_orientation == Qt::Horizontal ? m_view->horizontalHeader() : m_view->verticalHeader();
     }
 
-    QPointer<LynxGridView> m_view;
     Qt::Orientation m_orientation;
     int m_section;
 };
@@ -88,24 +102,17 @@ private:
 // A cell stands for a place in the table as shown (row and column), not for a row of the
 // model: sorting and rows added or removed change which row is shown there, and the cell then
 // reads that row.
-class CellAccessible : public QAccessibleInterface,
+class CellAccessible : public GridPartAccessible,
                        public QAccessibleTableCellInterface,
                        public QAccessibleActionInterface
 {
 public:
     CellAccessible(LynxGridView *view, int row, int column)
-        : m_view(view), m_row(row), m_column(column)
+        : GridPartAccessible(view), m_row(row), m_column(column)
     {
     }
 
     bool isValid() const override { return m_view && m_view->model() && index().isValid(); }
-    QObject *object() const override { return nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    void setText(QAccessible::Text, const QString &) override {}
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -220,7 +227,6 @@ private:
     QModelIndex index() const { return m_view && m_view->model() ? m_view->model()->index(m_row, m_column) : QModelIndex(); }
     int dataType() const { return index().data(LynxGridModel::DataTypeRole).toInt(); }
 
-    QPointer<LynxGridView> m_view;
     int m_row;
     int m_column;
 };
