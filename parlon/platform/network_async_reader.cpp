@@ -215,11 +215,10 @@ ReadStart NetworkAsyncReader::start(const QString &key, const QUrl &address, int
         announceHost(number, address.host());
     // A read's time limits count from when it is sent, not from when it was asked for: one
     // waiting behind the host's other reads is not taken for a lost connection.
-    QList<quint64> &waiting = m_waiting[r.connection];
     if (r.connection.isEmpty() || m_sentPerHost.value(r.connection) < ReadsPerHost)
         issue(r);
     else
-        waiting.append(number);
+        m_waiting[r.connection].append(number);
     result.read = number;
     return result;
 }

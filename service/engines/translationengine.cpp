@@ -24,37 +24,37 @@ void TranslationJob::emitResult(Error error, const QString &errorText, const QSt
     });
 }
 
-UnitText UnitText::split(const QString &unit)
-{
-    qsizetype begin = 0;
-    qsizetype end = unit.size();
-    while (begin < end && unit.at(begin).isSpace())
-        ++begin;
-    while (end > begin && unit.at(end - 1).isSpace())
-        --end;
-    return {unit.left(begin), unit.mid(begin, end - begin), unit.mid(end)};
-}
-
 namespace {
 
-bool isLineSpace(QChar c)
+// text without the characters at its ends for which isEdge holds.
+template <typename Predicate>
+QStringView withoutEdges(QStringView text, Predicate isEdge)
 {
-    return c == u' ' || c == u'\t';
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isEdge(text.at(begin)))
+        ++begin;
+    while (end > begin && isEdge(text.at(end - 1)))
+        --end;
+    return text.sliced(begin, end - begin);
 }
 
 // The line without the spaces and tabs at its ends.
 QStringView lineCore(QStringView line)
 {
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && isLineSpace(line.at(begin)))
-        ++begin;
-    while (end > begin && isLineSpace(line.at(end - 1)))
-        --end;
-    return line.sliced(begin, end - begin);
+    return withoutEdges(line, [](QChar c) { return c == u' ' || c == u'\t'; });
 }
 
 } // namespace
+
+UnitText UnitText::split(const QString &unit)
+{
+    const QStringView whole(unit); // a null unit's view and its core both start at nullptr
+    const QStringView core = withoutEdges(whole, [](QChar c) { return c.isSpace(); });
+    const qsizetype begin = core.data() - whole.data();
+    const qsizetype end = begin + core.size();
+    return {unit.left(begin), core.toString(), unit.mid(end)};
+}
 
 QString UnitText::withLineEdgesOf(const QString &source, const QString &translated)
 {
