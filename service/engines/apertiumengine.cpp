@@ -2,6 +2,7 @@
 #include "apertiumengine.h"
 
 #include "apertiumpipeline_p.h"
+#include "apertiumstream.h"
 #include "languagecodes.h"
 
 #include <QDir>
@@ -217,7 +218,8 @@ ApertiumPool *ApertiumEngine::pool(const QString &mode, QString *errorText)
     rewrite.start(u"apertium-wblank-mode"_s, {u"-z"_s, QDir(m_options.modesDirectory).filePath(mode + u".mode"_s)});
     const bool ran = rewrite.waitForFinished(10000) && rewrite.exitStatus() == QProcess::NormalExit
         && rewrite.exitCode() == 0;
-    const QString script = QString::fromUtf8(rewrite.readAllStandardOutput()).trimmed();
+    const QString script = ApertiumStream::withoutWordBoundBlankStages(
+            QString::fromUtf8(rewrite.readAllStandardOutput()).trimmed());
     if (!ran || script.isEmpty()) {
         if (errorText)
             *errorText = u"the translation data of %1 could not be prepared: %2"_s.arg(

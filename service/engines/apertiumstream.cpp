@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "apertiumstream.h"
 
+#include <QStringList>
+
 using namespace Qt::StringLiterals;
 
 namespace ParlonService::ApertiumStream {
@@ -120,6 +122,46 @@ std::optional<DecodedUnit> decodeUnit(QByteArrayView record)
         }
     }
     return DecodedUnit{id, text.trimmed()};
+}
+
+QString withoutWordBoundBlankStages(const QString &script)
+{
+    QStringList stages;
+    QString stage;
+    QChar quote;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const QChar c = script.at(i);
+        // An escaped character is copied with its backslash (outside single quotes, where a
+        // backslash is just a character).
+        if (c == u'\\' && quote != u'\'' && i + 1 < script.size()) {
+            stage += c;
+            stage += script.at(++i);
+            continue;
+        }
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u'|') {
+            stages << stage;
+            stage.clear();
+            continue;
+        }
+        stage += c;
+    }
+    stages << stage;
+
+    const auto isWordBoundBlankStage = [](const QString &command) {
+        const QString program = command.trimmed().section(u' ', 0, 0);
+        return program == "apertium-wblank-attach"_L1 || program == "apertium-wblank-detach"_L1;
+    };
+    QStringList kept;
+    for (const QString &command : std::as_const(stages)) {
+        if (!isWordBoundBlankStage(command))
+            kept << command.trimmed();
+    }
+    return kept.size() == stages.size() ? script : kept.join(" | "_L1);
 }
 
 } // namespace ParlonService::ApertiumStream

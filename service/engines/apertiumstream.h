@@ -26,4 +26,9 @@ struct DecodedUnit
 // One answer of the pipeline, without its NUL; nothing when it does not start with a unit number.
 std::optional<DecodedUnit> decodeUnit(QByteArrayView record);
 
+// The pipeline script without the stages that attach word-bound blanks ("[[...]]") to words and
+// detach them again. Units in this format never carry such blanks, so those stages only copy
+// every byte through two more processes. Stages are split at "|" outside quotes.
+QString withoutWordBoundBlankStages(const QString &script);
+
 } // namespace ParlonService::ApertiumStream

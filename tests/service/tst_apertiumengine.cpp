@@ -4,8 +4,10 @@
 // of a stuck pipeline and answers that come back for the wrong unit.
 
 #include "engines/apertiumengine.h"
+#include "engines/apertiumstream.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +34,9 @@ private Q_SLOTS:
     void lineEdgesFollowTheSource_data();
     void lineEdgesFollowTheSource();
     void engineSpacesAfterLineBreaksDropped();
+    void wordBoundBlankStagesLeftOut_data();
+    void wordBoundBlankStagesLeftOut();
+    void pipelineRunsWithoutWordBoundBlankStages();
 
 private:
     struct Outcome
@@ -60,6 +65,7 @@ void TestApertiumEngine::initTestCase()
         {"eng-dan", "sed -u s/#/#9/"},         // answers under another unit's number
         {"eng-swe", "sed -u -e \"1e sleep 0.5\" -e s/a/A/g"}, // reads its data for a while first
         {"eng-por", "sed -u \"s/\\n/\\n /g\""}, // a space after every line break, as real engines put one after a sentence's end
+        {"eng-fin", "sed -u s/a/A/g | apertium-wblank-attach | apertium-wblank-detach"}, // stages left out when run
     };
     // "Polish": a becomes A, and every unit the pipeline reads is written down.
     QFile logged(m_modes.filePath(u"eng-pol.mode"_s));
@@ -305,6 +311,50 @@ void TestApertiumEngine::engineSpacesAfterLineBreaksDropped()
     QVERIFY(outcome.finished);
     QCOMPARE(outcome.error, TranslationJob::NoError);
     QCOMPARE(outcome.results, (QStringList{u" 1\nThe end.\n\tNext.\n"_s, u"one\ntwo"_s}));
+}
+
+void TestApertiumEngine::wordBoundBlankStagesLeftOut_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("both stages") << u"lt-proc -z 'a.bin' | apertium-wblank-attach | apertium-tagger -z -g $2 'b.prob' "
+                                    "| apertium-wblank-detach -z | lt-proc -z $1 'c.bin'"_s
+                                 << u"lt-proc -z 'a.bin' | apertium-tagger -z -g $2 'b.prob' | lt-proc -z $1 'c.bin'"_s;
+    QTest::newRow("none: unchanged") << u"sed -z s/a/A/ |sed -z 's/b|c/B/'"_s << u"sed -z s/a/A/ |sed -z 's/b|c/B/'"_s;
+    QTest::newRow("quoted bars and names are arguments")
+            << u"tr \"|\" x | apertium-wblank-attach | grep 'apertium-wblank-detach | y' | a\\|b"_s
+            << u"tr \"|\" x | grep 'apertium-wblank-detach | y' | a\\|b"_s;
+}
+
+void TestApertiumEngine::wordBoundBlankStagesLeftOut()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, expected);
+    QCOMPARE(ApertiumStream::withoutWordBoundBlankStages(script), expected);
+}
+
+// The pipeline as run has no such stages: here they are programs that fail at once.
+void TestApertiumEngine::pipelineRunsWithoutWordBoundBlankStages()
+{
+    QTemporaryDir tools;
+    QVERIFY(tools.isValid());
+    for (const char *name : {"apertium-wblank-attach", "apertium-wblank-detach"}) {
+        QFile tool(tools.filePath(QString::fromLatin1(name)));
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\nexit 3\n");
+        tool.close();
+        QVERIFY(tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", tools.path().toLocal8Bit() + ':' + path);
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+
+    ApertiumEngine engine(options());
+    const Outcome outcome = run(engine, u"en"_s, u"fi"_s, {u"banana"_s});
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.error, TranslationJob::NoError);
+    QCOMPARE(outcome.results, QStringList{u"bAnAnA"_s});
 }
 
 QTEST_GUILESS_MAIN(TestApertiumEngine)
