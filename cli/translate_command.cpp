@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 #include <unistd.h>
 
@@ -31,6 +32,18 @@ const QCommandLineOption encodingOption{u"encoding"_s,
                                         u"The text's encoding, any charset name ICU knows (latin1, windows-1252, "
                                         "Shift_JIS, UTF-16, ...); UTF-8 when left out."_s,
                                         u"NAME"_s};
+const QCommandLineOption maxUriOption{
+        u"max-uri"_s,
+        u"The longest request address in characters, 100 to 32767 (the component's MaxURI). Against the local "
+        "service the default is 32767: fewer, larger requests keep its engines busy; elsewhere the component's "
+        "2048."_s,
+        u"N"_s};
+
+// Against a service on this machine no proxy or server limit holds addresses to the web's usual
+// length, and every request costs a round trip and a pipeline turn; other services keep the
+// component's cautious default.
+constexpr int LocalMaxUri = 32767;
+constexpr int LeastMaxUri = 100;
 
 const QString languageHelp =
         u" L is a catalogue code (en, es, zh-TW, iw), an ISO 639-2/3 code (spa, deu, nob), a BCP 47 tag (es-ES, "
@@ -114,8 +127,32 @@ bool prepare(QWidget *component)
     return setProperty(component, "SilentMode", true);
 }
 
+// The request size asked for on the command line, else the one that suits the service; nothing
+// when the component's own value stays. False (with the reason on stderr) for a bad value.
+bool requestSize(const CommandContext &context, std::optional<int> &size)
+{
+    if (!context.parser.isSet(maxUriOption)) {
+        if (LocalServiceLauncher::isLocal(LocalServiceLauncher::configuredAddress(LocalServiceLauncher::Service::Translate)))
+            size = LocalMaxUri;
+        return true;
+    }
+    bool ok = false;
+    const int value = context.parser.value(maxUriOption).toInt(&ok);
+    if (!ok || value < LeastMaxUri || value > LocalMaxUri) {
+        TerminalOutput::err(u"parlon: --max-uri takes a number from %1 to %2, not \"%3\"\n"_s.arg(LeastMaxUri)
+                                    .arg(LocalMaxUri)
+                                    .arg(context.parser.value(maxUriOption)));
+        return false;
+    }
+    size = value;
+    return true;
+}
+
 int runTranslate(CommandContext &context)
 {
+    std::optional<int> maxUri;
+    if (!requestSize(context, maxUri))
+        return HostSession::UsageError;
     QString input;
     if (!readInput(context, input))
         return HostSession::UsageError;
@@ -123,7 +160,8 @@ int runTranslate(CommandContext &context)
         return HostSession::MemberFailed;
     QWidget *component = context.session.component();
     if (!prepare(component) || !setProperty(component, "TranslateModeAsync", !context.parser.isSet(syncOption))
-        || !setProperty(component, "TranslateModeGT", context.parser.isSet(pageModeOption)))
+        || !setProperty(component, "TranslateModeGT", context.parser.isSet(pageModeOption))
+        || (maxUri && !setProperty(component, "MaxURI", QVariant::fromValue(short(*maxUri)))))
         return HostSession::MemberFailed;
 
     const LineEnds source = rowsOf(input);
@@ -190,7 +228,7 @@ Command translate()
             "service's terms of use: on a terminal as a question, else answered by --answers 6 or --yes. When "
             "the service is the local one and nothing answers there, parlon-service is started first."_s
             + languageHelp;
-    command.options = {toOption, fromOption, syncOption, pageModeOption, progressOption, encodingOption};
+    command.options = {toOption, fromOption, syncOption, pageModeOption, progressOption, encodingOption, maxUriOption};
     command.maxArguments = 1;
     command.outputIsData = true;
     command.run = runTranslate;

@@ -4,7 +4,8 @@
 //   1. a long English text (the licence texts of this system, repeated to --size bytes)
 //      translated to Spanish by one "apertium eng-spa" process (the engine's own command line),
 //      and by "parlon translate" end to end through parlon-service, with and without the
-//      service's memory of recent translations; the ratios of throughputs;
+//      service's memory of recent translations, and in requests of the component's usual 2048
+//      characters instead of the larger ones parlon sends to a local service; the ratios;
 //   2. the first translation of a short sentence after the service starts, with and without
 //      the pipelines warmed at start-up, sent at once and after a pause, against a warm one
 //      after the same pause and against warm ones sent back to back; every sentence distinct.
@@ -198,7 +199,8 @@ Timing peerRun(const QString &input, const QString &output)
 
 // "parlon translate" of the file through the service; the processor time is parlon's and the
 // service's (with its pipelines) during the run.
-Timing parlonRun(quint16 port, qint64 servicePid, const QString &input, const QString &output, const QString &home)
+Timing parlonRun(quint16 port, qint64 servicePid, const QString &input, const QString &output, const QString &home,
+                 const QStringList &options)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"PARLON_SERVICE"_s, u"http://127.0.0.1:%1"_s.arg(port));
@@ -212,7 +214,8 @@ Timing parlonRun(quint16 port, qint64 servicePid, const QString &input, const QS
     parlon.setProcessEnvironment(environment);
     parlon.setStandardOutputFile(output);
     parlon.setStandardErrorFile(QProcess::nullDevice());
-    parlon.start(binary(u"parlon"_s), {u"--answers"_s, u"6"_s, u"translate"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s, input});
+    parlon.start(binary(u"parlon"_s), QStringList{u"--answers"_s, u"6"_s, u"translate"_s, u"--from"_s, u"en"_s, u"--to"_s,
+                                                  u"es"_s, input} + options);
     if (!parlon.waitForFinished(-1) || parlon.exitCode() != 0)
         return {};
     const double wall = double(clock.nsecsElapsed()) / 1e9;
@@ -294,8 +297,8 @@ int main(int argc, char *argv[])
                     "interleaved rounds;\n   each parlon run against a service of its own, started with its warm "
                     "start done\n",
                     megabytes, qlonglong(rows), qlonglong(distinct.size()), rounds);
-        double bestPeer = -1, bestOurs = -1, bestNoMemory = -1;
-        QList<double> peerCpu, oursCpu, noMemoryCpu;
+        double bestPeer = -1, bestOurs = -1, bestNoMemory = -1, bestSmall = -1;
+        QList<double> peerCpu, oursCpu, noMemoryCpu, smallCpu;
         auto keep = [](double &best, QList<double> &cpu, const Timing &timing) {
             if (timing.wall <= 0)
                 return;
@@ -303,30 +306,35 @@ int main(int argc, char *argv[])
                 best = timing.wall;
             cpu.append(timing.cpu);
         };
-        // parlon translate against a fresh service with these arguments.
-        auto ourRun = [&](const QStringList &arguments) {
+        // parlon translate, with these options, against a fresh service with these arguments.
+        auto ourRun = [&](const QStringList &arguments, const QStringList &options = {}) {
             Service service;
             if (!service.start(QStringList{u"--pipelines"_s, pipelines, u"--warm"_s, u"en-es"_s} + arguments)
                 || !service.waitForWarmStart(120000))
                 return Timing();
             return parlonRun(service.port, service.process.processId(), input, work.filePath(u"ours.txt"_s),
-                             work.filePath(u"home"_s));
+                             work.filePath(u"home"_s), options);
         };
+        // The component's usual request size, which parlon raises against the local service.
+        const QStringList smallRequests{u"--max-uri"_s, u"2048"_s};
         std::printf("   load average before: %s\n", loadAverage().constData());
         for (int round = 0; round < rounds; ++round) {
             const Timing peer = peerRun(input, work.filePath(u"peer.txt"_s));
             const Timing ours = ourRun({});
             const Timing noMemory = ourRun({u"--memory"_s, u"0"_s});
+            const Timing small = ourRun({}, smallRequests);
             std::printf("  round %d (wall s / processor s): apertium eng-spa %.2f / %.2f, parlon translate %.2f / %.2f, "
-                        "without memory %.2f / %.2f\n",
-                        round + 1, peer.wall, peer.cpu, ours.wall, ours.cpu, noMemory.wall, noMemory.cpu);
+                        "without memory %.2f / %.2f, --max-uri 2048 %.2f / %.2f\n",
+                        round + 1, peer.wall, peer.cpu, ours.wall, ours.cpu, noMemory.wall, noMemory.cpu, small.wall,
+                        small.cpu);
             std::fflush(stdout);
             keep(bestPeer, peerCpu, peer);
             keep(bestOurs, oursCpu, ours);
             keep(bestNoMemory, noMemoryCpu, noMemory);
+            keep(bestSmall, smallCpu, small);
         }
         std::printf("   load average after: %s\n", loadAverage().constData());
-        if (bestPeer < 0 || bestOurs < 0 || bestNoMemory < 0) {
+        if (bestPeer < 0 || bestOurs < 0 || bestNoMemory < 0 || bestSmall < 0) {
             std::fprintf(stderr, "a run failed\n");
             return 1;
         }
@@ -341,8 +349,12 @@ int main(int argc, char *argv[])
         std::printf("%-66s %8.3f MB/s, %5.2f processor s\n",
                     qPrintable(u"parlon translate via parlon-service (%1 pipelines, --memory 0)"_s.arg(pipelines)),
                     megabytes / bestNoMemory, median(noMemoryCpu));
-        std::printf("throughput ratio (parlon / apertium): %.2f; without memory: %.2f (target: at least 1.5)\n\n",
-                    bestPeer / bestOurs, bestPeer / bestNoMemory);
+        std::printf("%-66s %8.3f MB/s, %5.2f processor s\n",
+                    qPrintable(u"parlon translate --max-uri 2048 via parlon-service (%1 pipelines)"_s.arg(pipelines)),
+                    megabytes / bestSmall, median(smallCpu));
+        std::printf("throughput ratio (parlon / apertium): %.2f; without memory: %.2f; with --max-uri 2048: %.2f "
+                    "(target: at least 1.5)\n\n",
+                    bestPeer / bestOurs, bestPeer / bestNoMemory, bestPeer / bestSmall);
     }
 
     std::printf("== First translation of a short sentence after start-up, against a warm one\n"

@@ -96,6 +96,10 @@ private Q_SLOTS:
                                         << u"cannot read /nonexistent/x: No such file or directory"_s;
         QTest::newRow("missing text") << QStringList{u"translate"_s, u"/nonexistent/x"_s} << 2
                                       << u"cannot read /nonexistent/x: No such file or directory"_s;
+        QTest::newRow("request size too small") << QStringList{u"translate"_s, u"--max-uri"_s, u"50"_s} << 2
+                                                << u"--max-uri takes a number from 100 to 32767, not \"50\""_s;
+        QTest::newRow("request size beyond a short") << QStringList{u"translate"_s, u"--max-uri"_s, u"40000"_s} << 2
+                                                     << u"--max-uri takes a number from 100 to 32767"_s;
     }
     void failures()
     {
@@ -249,6 +253,31 @@ private Q_SLOTS:
         QCOMPARE(run.out, u"GOOD DAY\n"_s);
         // the service's log comes in through the event loop
         QTRY_COMPARE(service.requests().filter(u"langpair="_s + pair).size(), 1);
+    }
+
+    // Against the local service the requests are as long as the component allows, unless the
+    // command line says otherwise; either way every row comes back in its place.
+    void requestSizeReachesTheComponent_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("local default") << QStringList{} << 1;
+        QTest::newRow("the component's usual size") << QStringList{u"--max-uri"_s, u"2048"_s} << 5;
+    }
+    void requestSizeReachesTheComponent()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, requests);
+        LocalService service({u"--engine"_s, u"echo"_s});
+        QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+        QString text;
+        for (int row = 0; row < 300; ++row)
+            text += u"Row number %1 of a text.\n"_s.arg(row);
+        const Run run = parlon(QStringList{u"--yes"_s, u"translate"_s, u"--from"_s, u"en"_s, u"--to"_s, u"es"_s} + options,
+                               text.toUtf8(), service.address());
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(run.out, text.toUpper());
+        QTRY_COMPARE(service.requests().filter(u"/translate?"_s).size(), requests);
     }
 
     void eventsBesideTheTranslation()
