@@ -71,6 +71,12 @@ bool DownloadListTransport::anyFailed() const
     return d.downloads && d.downloads->failedReads() > 0;
 }
 
+void DownloadListTransport::answerTaken(int record)
+{
+    if (d.downloads)
+        d.downloads->releaseAddress(record);
+}
+
 void DownloadListTransport::cancel(int record)
 {
     d.downloadCancel(false, QVariant(record));

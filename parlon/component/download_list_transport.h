@@ -21,6 +21,7 @@ public:
     Outcome outcome(int record) const override;
     QString answerFile(int record) const override;
     bool anyFailed() const override;
+    void answerTaken(int record) override;
     void cancel(int record) override;
     void cancelAll() override;
     Ending wait(int record) override;

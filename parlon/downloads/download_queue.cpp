@@ -115,6 +115,12 @@ int DownloadQueue::status(int index) const
     return m_list.at(index)->Status;
 }
 
+void DownloadQueue::releaseAddress(int index)
+{
+    if (index >= 0 && index < m_list.size() && m_list.at(index) && m_list.at(index)->Status == DownloadStatus::Complete)
+        m_list.at(index)->URL = QString();
+}
+
 QVariant DownloadQueue::findDownload(const QString &text, bool byUrl) const
 {
     for (int i = qMin(countAll, upperBound()); i >= 1; --i) {

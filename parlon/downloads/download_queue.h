@@ -74,6 +74,10 @@ public:
     // The status of the record at index (Empty for none), without copying the record: the
     // translation engine asks for it many times per answer.
     int status(int index) const;
+    // A complete record lets go of its address: the translation engine, having taken the
+    // answer, needs it no more, and a job of many megabytes would otherwise hold every
+    // address it sent until the list is emptied. Records in any other state keep theirs.
+    void releaseAddress(int index);
     int upperBound() const { return int(m_list.size()) - 1; }
     bool cancelPending() const { return m_cancelPending; }
     // The reads that failed since the list was last made.

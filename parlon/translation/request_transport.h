@@ -33,6 +33,9 @@ public:
     virtual QString answerFile(int record) const = 0;
     // True when a request of the job has ended without an answer.
     virtual bool anyFailed() const = 0;
+    // The answer of a complete request was taken: whatever the transport keeps of the request
+    // for it (its address) may be let go.
+    virtual void answerTaken(int record) { Q_UNUSED(record); }
     virtual void cancel(int record) = 0;
     virtual void cancelAll() = 0;
 

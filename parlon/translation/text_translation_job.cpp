@@ -23,6 +23,10 @@ using namespace Translation;
 constexpr int DefaultMaxUri = 2048;
 // The status text turns to a line per request when a job sends more than this many.
 constexpr qsizetype ManyRequests = 301;
+// Requests of an asynchronous job on their way at once: enough to keep every connection of the
+// download list busy while answers are read, few enough that a job of many megabytes holds
+// only these addresses as text and only these records in the list carry one.
+constexpr qsizetype SendWindow = 48;
 
 int clamped(qint64 value)
 {
@@ -200,10 +204,10 @@ void TextTranslationJob::translate()
             + u' ' + it(T::Of) + u' ' + number(m_rows.rowCount()) + u' ' + it(T::RowsWillBeTranslated) + u')';
     m_records = QList<int>(requests, 0);
     m_taken = QList<bool>(requests, false);
-    m_translations = QStringList(requests, QString());
+    m_translations = QList<Translation::HeldText>(requests);
     m_addressLengths.reserve(requests);
-    for (const QString &address : std::as_const(m_plan.addresses))
-        m_addressLengths << address.size();
+    for (const QByteArray &address : std::as_const(m_plan.addresses))
+        m_addressLengths << QString::fromUtf8(address).size();
 
     // Every request is sent; in the asynchronous mode the answers are collected as they come.
     if (send() == Next::End || gone())
@@ -214,22 +218,41 @@ void TextTranslationJob::translate()
     reassemble();
 }
 
+QString TextTranslationJob::address(qsizetype chunk) const
+{
+    return QString::fromUtf8(m_plan.addresses.at(chunk));
+}
+
+std::optional<TextTranslationJob::Next> TextTranslationJob::queueNext(bool sending)
+{
+    const qsizetype k = m_queued++;
+    m_records[k] = m_transport.queue(address(k), m_clearCache);
+    if (gone())
+        return Next::End;
+    // A request that failed already ends the job: the rest are not sent, so that a service
+    // that stopped answering ends a large job as soon as a small one.
+    if (m_transport.anyFailed())
+        return Next::Reassemble;
+    // While answers are read, the status line tells which was read last.
+    if (sending && m_plan.addresses.size() > ManyRequests)
+        m_statusText = processingLine(k + 1, k);
+    sendingStep(k);
+    if (gone())
+        return Next::End;
+    return std::nullopt;
+}
+
 TextTranslationJob::Next TextTranslationJob::send()
 {
     for (qsizetype k = 0; k < m_plan.addresses.size(); ++k) {
         if (cancelled())
             return Next::End;
         if (m_asynchronous) {
-            m_records[k] = m_transport.queue(m_plan.addresses.at(k), m_clearCache);
-            if (gone())
-                return Next::End;
-            // A request that failed already ends the job: the rest are not sent, so that a
-            // service that stopped answering ends a large job as soon as a small one.
-            if (m_transport.anyFailed())
-                return Next::Reassemble;
-            if (m_plan.addresses.size() > ManyRequests)
-                m_statusText = processingLine(k + 1, k);
-            sendingStep(k);
+            // The first requests of the window; each answer taken sends the next.
+            if (k == SendWindow)
+                break;
+            if (const std::optional<Next> end = queueNext(true))
+                return *end;
         } else {
             if (!sendSynchronously(k))
                 return Next::Reassemble;
@@ -237,7 +260,7 @@ TextTranslationJob::Next TextTranslationJob::send()
             m_charactersPerSecond = charactersPerSecond(m_done, elapsed());
             m_statusText = processingLine(k + 1, k);
             sendingStep(k);
-            m_plan.addresses[k] = QString(); // answered: the address is not needed again
+            m_plan.addresses[k] = QByteArray(); // answered: the address is not needed again
         }
         if (gone())
             return Next::End;
@@ -247,7 +270,7 @@ TextTranslationJob::Next TextTranslationJob::send()
 
 bool TextTranslationJob::sendSynchronously(qsizetype chunk)
 {
-    const QString &address = m_plan.addresses.at(chunk);
+    const QString address = this->address(chunk);
     const QString file = d.state().pathKiv + "~html"_L1 + number(chunk) + ".tmp"_L1;
     for (;;) {
         const Outcome downloaded = m_transport.download(address, file);
@@ -261,7 +284,7 @@ bool TextTranslationJob::sendSynchronously(qsizetype chunk)
             return false;
         }
         bool retry = false;
-        m_translations[chunk] = readAnswer(answer, chunk, &retry);
+        m_translations[chunk] = Translation::HeldText::compact(readAnswer(answer, chunk, &retry));
         if (gone())
             return false;
         // A service error leaves this chunk empty; the job goes on and fails at reassembly.
@@ -290,7 +313,7 @@ TextTranslationJob::Next TextTranslationJob::collect()
         bool progressed = false;
         while (firstOpen < requests && m_taken.at(firstOpen))
             ++firstOpen;
-        for (qsizetype k = firstOpen; k < requests; ++k) {
+        for (qsizetype k = firstOpen; k < m_queued; ++k) {
             if (cancelled())
                 return Next::Reassemble;
             if (m_taken.at(k))
@@ -326,6 +349,10 @@ TextTranslationJob::Next TextTranslationJob::collect()
                 return Next::End;
             if (taken == requests)
                 return Next::Reassemble;
+            if (m_queued < requests) {
+                if (const std::optional<Next> end = queueNext(false))
+                    return *end;
+            }
         }
         if (!progressed) {
             // Nothing new arrived in this pass: wait for the next event (an answer, a timer,
@@ -348,7 +375,7 @@ std::optional<TextTranslationJob::Next> TextTranslationJob::takeAnswer(qsizetype
     }
 
     bool retry = false;
-    const QString translated = readAnswer(answer, chunk, &retry);
+    QString translated = readAnswer(answer, chunk, &retry);
     if (gone())
         return Next::End;
     if (retry) {
@@ -357,7 +384,7 @@ std::optional<TextTranslationJob::Next> TextTranslationJob::takeAnswer(qsizetype
         m_transport.cancel(m_records.at(chunk));
         if (gone())
             return Next::End;
-        m_records[chunk] = m_transport.queue(m_plan.addresses.at(chunk), true);
+        m_records[chunk] = m_transport.queue(address(chunk), true);
         if (gone())
             return Next::End;
         sentAgain = true;
@@ -368,16 +395,18 @@ std::optional<TextTranslationJob::Next> TextTranslationJob::takeAnswer(qsizetype
             d.state().errorText = it(T::NothingReturned);
         return Next::Reassemble;
     }
-    m_translations[chunk] = translated;
+    m_translations[chunk] = Translation::HeldText::compact(std::move(translated));
     m_done += m_plan.chunkCharacters.at(chunk);
     m_taken[chunk] = true;
-    m_plan.addresses[chunk] = QString(); // taken: the address is not needed again
+    // Taken: the address is not needed again, here or in the transport.
+    m_plan.addresses[chunk] = QByteArray();
+    m_transport.answerTaken(m_records.at(chunk));
     return std::nullopt;
 }
 
 std::optional<TextTranslationJob::Next> TextTranslationJob::fetchAnswer(qsizetype chunk, QString &answer)
 {
-    const QString &address = m_plan.addresses.at(chunk);
+    const QString address = this->address(chunk);
     const QString file = m_transport.answerFile(m_records.at(chunk));
     if (file.isEmpty()) {
         invalidRequest(chunk);
@@ -424,7 +453,7 @@ void TextTranslationJob::requestFailed(const Outcome &ending)
 void TextTranslationJob::invalidRequest(qsizetype chunk)
 {
     const QString defaultValue = " '"_L1 + number(DefaultMaxUri) + "', "_L1;
-    d.state().errorText = it(T::RequestUriInvalid) + ": "_L1 + number(m_plan.addresses.at(chunk).size()) + u'.';
+    d.state().errorText = it(T::RequestUriInvalid) + ": "_L1 + number(m_addressLengths.at(chunk)) + u'.';
     m_transport.reset();
     if (gone())
         return;
@@ -523,8 +552,7 @@ QString TextTranslationJob::readAnswer(const QString &answer, qsizetype chunk, b
     *retry = false;
     if (m_pageMode)
         return scrapeTranslation(answer);
-    return d.readAnswerField(answer, int(AnswerField::TranslatedText), m_to, m_from, m_plan.addresses.at(chunk),
-                             retry);
+    return d.readAnswerField(answer, int(AnswerField::TranslatedText), m_to, m_from, address(chunk), retry);
 }
 
 QString TextTranslationJob::loadAnswer(const QString &file)

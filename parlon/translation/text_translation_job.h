@@ -40,6 +40,11 @@ private:
     bool askConsent();
     void translate();
     Next send();
+    // Queues the next request of an asynchronous job: nothing, or how the job goes on when it
+    // must stop (the component went away, or a request failed already).
+    std::optional<Next> queueNext(bool sending);
+    // The address of a chunk's request.
+    QString address(qsizetype chunk) const;
     bool sendSynchronously(qsizetype chunk);
     Next collect();
     // The answer of a complete request read and kept: nothing when it was taken, or sent
@@ -88,8 +93,9 @@ private:
     // The addresses' lengths: each address is dropped once its answer is taken.
     QList<qsizetype> m_addressLengths;
     QList<int> m_records;
+    qsizetype m_queued = 0; // requests handed to the transport, in chunk order
     QList<bool> m_taken;
-    QStringList m_translations;
+    QList<Translation::HeldText> m_translations; // until reassembly, as compact as each allows
     qint64 m_done = 0; // characters of the chunks whose answers were taken
     qint64 m_bytesSent = 0;
     qint64 m_bytesReceived = 0;

@@ -172,14 +172,15 @@ public:
     void finish()
     {
         if (m_current.size() > m_base)
-            store(std::move(m_current));
+            store();
     }
 
 private:
+    // The chunk is built in one buffer, reused for every chunk and never grown step by step.
     void startChunk()
     {
-        m_current = QString();
-        m_current.reserve(qMax<qsizetype>(m_maxUri, m_base + 1)); // filled in place, not grown step by step
+        m_current.truncate(0);
+        m_current.reserve(qMax<qsizetype>(m_maxUri, m_base + 1));
         m_current += m_baseAddress;
     }
 
@@ -189,9 +190,9 @@ private:
         m_runStart = m_runEnd;
     }
 
-    void store(QString &&address)
+    void store()
     {
-        m_plan.addresses.append(std::move(address));
+        m_plan.addresses.append(m_current.toUtf8());
         m_plan.chunkCharacters.append(m_currentCharacters);
         m_currentCharacters = 0;
     }
@@ -219,12 +220,12 @@ private:
         }
         flushRun();
         if (m_current.size() > m_base) {
-            store(std::move(m_current));
+            store();
             startChunk();
             m_runEnd = pieceEnd; // the piece starts the next chunk
         } else {
             m_current += QStringView(m_encodedRow).sliced(m_runEnd, pieceLength);
-            store(std::move(m_current)); // the piece alone
+            store(); // the piece alone
             startChunk();
             m_runStart = m_runEnd = pieceEnd;
         }
@@ -295,11 +296,13 @@ class SegmentReader
 {
 public:
     // The chunks are released one by one as their segments are read.
-    explicit SegmentReader(QStringList &&chunks)
+    explicit SegmentReader(QList<HeldText> &&chunks)
         : m_chunks(std::move(chunks))
     {
-        for (const QString &chunk : std::as_const(m_chunks))
-            m_more = m_more || !chunk.isEmpty(); // cutting "" gives no segment at all
+        for (const HeldText &chunk : std::as_const(m_chunks))
+            m_more = m_more || chunk.size() > 0; // cutting "" gives no segment at all
+        if (!m_chunks.isEmpty())
+            m_current = m_chunks[0].take();
     }
 
     // The next segment; false when there is none left.
@@ -310,7 +313,7 @@ public:
         m_gathered.clear();
         bool gathering = false;
         for (;;) {
-            const QStringView chunk = m_chunk < m_chunks.size() ? QStringView(m_chunks.at(m_chunk)) : QStringView();
+            const QStringView chunk = m_chunk < m_chunks.size() ? QStringView(m_current) : QStringView();
             const qsizetype marker = chunk.indexOf(RowMarker, m_position);
             if (marker >= 0) {
                 const QStringView piece = chunk.sliced(m_position, marker - m_position);
@@ -335,14 +338,15 @@ public:
                 return true;
             }
             // What the caller holds of this chunk was gathered, or read before this call.
-            m_chunks[m_chunk] = QString();
             ++m_chunk;
+            m_current = m_chunks[m_chunk].take();
             m_position = 0;
         }
     }
 
 private:
-    QStringList m_chunks;
+    QList<HeldText> m_chunks;
+    QString m_current; // the chunk being read, taken out of its held form
     qsizetype m_chunk = 0;
     qsizetype m_position = 0;
     bool m_more = false;
@@ -386,13 +390,47 @@ void appendUnprotected(QStringView segment, QString &out)
 
 } // namespace
 
+HeldText HeldText::compact(QString text)
+{
+    HeldText held;
+    const bool narrow = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
+    if (narrow)
+        held.m_narrow = text.toLatin1();
+    else
+        held.m_wide = std::move(text);
+    return held;
+}
+
+qsizetype HeldText::size() const
+{
+    return m_wide.isNull() ? m_narrow.size() : m_wide.size();
+}
+
+QString HeldText::take()
+{
+    QString text = m_wide.isNull() ? QString::fromLatin1(m_narrow) : std::move(m_wide);
+    m_narrow = QByteArray();
+    m_wide = QString();
+    return text;
+}
+
 Reassembly reassemble(const RowSelection &rows, QStringList chunkTranslations)
+{
+    QList<HeldText> held;
+    held.reserve(chunkTranslations.size());
+    for (QString &translation : chunkTranslations)
+        held.append(HeldText(std::exchange(translation, {})));
+    chunkTranslations.clear();
+    return reassemble(rows, std::move(held));
+}
+
+Reassembly reassemble(const RowSelection &rows, QList<HeldText> chunkTranslations)
 {
     // Room for what the result will hold: the translations, the rows that are not sent with
     // the whitespace around the sent ones, and the row ends. Reserving the source and the
     // translations together would take twice the size of a text whose rows are all sent.
     qsizetype resultSize = 2 * rows.rowCount();
-    for (const QString &translation : chunkTranslations)
+    for (const HeldText &translation : chunkTranslations)
         resultSize += translation.size();
     for (qsizetype i = 0; i < rows.rowCount(); ++i) {
         if (!rows.rows().at(i).sent)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -66,7 +67,9 @@ private:
 // pieces (an encoded token and "+"), and the figures reported while the job runs.
 struct RequestPlan
 {
-    QStringList addresses;
+    // In UTF-8: the encoded text is ASCII, so each address takes one byte per character, half
+    // of what a job of many megabytes would hold as text until its requests are sent.
+    QList<QByteArray> addresses;
     QList<qint64> chunkCharacters; // characters of the tokens credited to each chunk
     qint64 words = 0;              // tokens other than a lone row marker, empty ones included
     qint64 characters = 0;         // the length of those tokens
@@ -106,8 +109,28 @@ struct Reassembly
 
     bool mismatched() const { return segmentsMissing || segmentsLeftOver; }
 };
+// A chunk's translation as a job holds it until reassembly: one byte per character when every
+// character fits in one (most texts in Latin scripts), else as it came. A job of many
+// megabytes holds all its translations at once beside its text and result.
+class HeldText
+{
+public:
+    HeldText() = default;
+    explicit HeldText(QString text) : m_wide(std::move(text)) {}
+    static HeldText compact(QString text);
+
+    qsizetype size() const;
+    // The text, leaving this empty.
+    QString take();
+
+private:
+    QByteArray m_narrow;
+    QString m_wide; // null when the text is held narrow
+};
+
 // The chunks are released as they are read: a caller that moves them in does not hold them
 // twice beside the result.
+Reassembly reassemble(const RowSelection &rows, QList<HeldText> chunkTranslations);
 Reassembly reassemble(const RowSelection &rows, QStringList chunkTranslations);
 
 // The sample of a text that language detection sends: its sent rows, each followed by a

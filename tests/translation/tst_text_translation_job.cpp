@@ -244,6 +244,36 @@ private Q_SLOTS:
         QVERIFY(!kiv->call("DownloadMode").toBool());
     }
 
+    void largeJobThroughTheWindow()
+    {
+        // 150 requests through the download list: never more than 48 on their way at once, each
+        // answer taken sends the next, and every row comes back in its place.
+        const auto kiv = component(*m_echo);
+        kiv->setProperty("MaxURI", 100);
+        QStringList rows;
+        for (int i = 0; i < 150; ++i)
+            rows << u"abcdefghi%1"_s.arg(i, 3, 10, QChar(u'0'));
+        // Every progress step after the first report is one request queued or one answer taken.
+        int steps = 0;
+        int mostOnTheirWay = 0;
+        QObject relays;
+        new EventRelay(kiv->component(), [&](const QByteArray &name, const QList<QByteArray> &, const QVariantList &) {
+            if (name != "WhileTranslating")
+                return;
+            const int queued = kiv->property("DowloadCountAll").toInt();
+            if (queued == 0)
+                return;
+            ++steps;
+            const int taken = steps - queued;
+            mostOnTheirWay = qMax(mostOnTheirWay, queued - taken);
+        }, &relays);
+        const QString result = kiv->call("Translate", {rows.join(u"\r\n"_s), u"es"_s, u"en"_s}).toString();
+        QCOMPARE(result, rows.join(u"\r\n"_s).toUpper());
+        QCOMPARE(kiv->property("DowloadCountAll").toInt(), 150);
+        QVERIFY(steps >= 300);
+        QCOMPARE(mostOnTheirWay, 48);
+    }
+
     void nothingToSend_data()
     {
         bothTransports();

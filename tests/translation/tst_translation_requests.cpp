@@ -37,10 +37,18 @@ RequestPlan planned(const QString &text, const QString &base = kBase, int maxUri
     return plan;
 }
 
+QStringList addressesOf(const RequestPlan &plan)
+{
+    QStringList addresses;
+    for (const QByteArray &address : plan.addresses)
+        addresses << QString::fromUtf8(address);
+    return addresses;
+}
+
 QStringList chunksOf(const RequestPlan &plan, const QString &base)
 {
     QStringList chunks;
-    for (const QString &address : plan.addresses) {
+    for (const QString &address : addressesOf(plan)) {
         Q_ASSERT(address.startsWith(base));
         chunks << address.mid(base.size());
     }
@@ -106,7 +114,7 @@ private Q_SLOTS:
     void requestAddressOfTwoRows()
     {
         const RequestPlan plan = planned(u"Hello world\r\nGood day"_s);
-        QCOMPARE(plan.addresses, QStringList{kBase + u"Hello+world+%7CGood+day+"_s});
+        QCOMPARE(addressesOf(plan), QStringList{kBase + u"Hello+world+%7CGood+day+"_s});
         QCOMPARE(plan.words, 4);
         QCOMPARE(plan.characters, 18);
         QCOMPARE(plan.chunkCharacters, QList<qint64>{18});
@@ -149,7 +157,7 @@ private Q_SLOTS:
         // A token's characters go to the chunk that is current when it is read: the one it
         // closes when it does not fit.
         QCOMPARE(plan.chunkCharacters, (QList<qint64>{29, 9 + 9 + 29, 9, 0}));
-        for (const QString &address : plan.addresses)
+        for (const QString &address : addressesOf(plan))
             QVERIFY(address.size() <= 100 || address.size() == base.size() + 30);
     }
 
@@ -196,7 +204,7 @@ private Q_SLOTS:
             qint64 credited = 0;
             for (qsizetype k = 0; k < chunks.size(); ++k) {
                 QVERIFY(!chunks.at(k).isEmpty());
-                QVERIFY(plan.addresses.at(k).size() <= maxUri || chunks.at(k).count(u'+') == 1);
+                QVERIFY(addressesOf(plan).at(k).size() <= maxUri || chunks.at(k).count(u'+') == 1);
                 credited += plan.chunkCharacters.at(k);
             }
             QCOMPARE(plan.characters, characters);
@@ -211,7 +219,7 @@ private Q_SLOTS:
         RequestPlan plan;
         QVERIFY(buildRequests(rows, kBase, 2048, encode, plan));
         QVERIFY(plan.addresses.isEmpty());
-        const Reassembly result = reassemble(rows, {});
+        const Reassembly result = reassemble(rows, QStringList{});
         QCOMPARE(result.text, u"1\r\n00:00:01,000 --> 00:00:04,000\r\n \r\n   "_s);
         QVERIFY(!result.segmentsMissing);
     }
@@ -273,6 +281,9 @@ private Q_SLOTS:
                 << u"a\r\n1"_s << QStringList{QString()} << u"\r\n"_s << 0 << true;
         QTest::newRow("trailing marker gives an empty segment")
                 << u"a\r\nb"_s << QStringList{u"x|"_s} << u"x\r\n"_s << 2 << false;
+        QTest::newRow("one byte and two byte chunks, a segment across them")
+                << u"a\r\nb\r\nc"_s << QStringList{u"Grüße |日"_s, u"本 |ça"_s} << u"Grüße\r\n日本\r\nça"_s << 3
+                << false;
         QTest::newRow("entities replaced after joining")
                 << u"a\r\nb"_s << QStringList{u"1 \\u003d 1 |\\u0026quot;x\\u0026quot;"_s}
                 << u"1=1\r\n\"x\""_s << 2 << false;
@@ -285,10 +296,16 @@ private Q_SLOTS:
         QFETCH(QString, result);
         QFETCH(int, translatedRows);
         QFETCH(bool, mismatched);
-        const Reassembly reassembled = reassemble(selected(text), translations);
-        QCOMPARE(reassembled.text, result);
-        QCOMPARE(reassembled.translatedRows, translatedRows);
-        QCOMPARE(reassembled.mismatched(), mismatched);
+        // The same whether the job holds its chunks as they came or as compact as they allow.
+        QList<HeldText> compact;
+        for (const QString &translation : std::as_const(translations))
+            compact << HeldText::compact(translation);
+        for (const Reassembly &reassembled :
+             {reassemble(selected(text), translations), reassemble(selected(text), std::move(compact))}) {
+            QCOMPARE(reassembled.text, result);
+            QCOMPARE(reassembled.translatedRows, translatedRows);
+            QCOMPARE(reassembled.mismatched(), mismatched);
+        }
     }
 
     void echoedRequestsGiveTheTextBack_data()
