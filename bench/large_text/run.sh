@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # `parlon translate` of a large English text against `parlon-service --engine echo`, in both
-# transports, side by side with a plain client (curl, six connections at once, as the
-# component's network layer uses) fetching requests of the same size and number from the same
-# service. Prints, per round, seconds, MB/s of input and peak memory, then the medians, the
-# ratios to the plain client and, per transport, one line with its rate against the plain
-# client's and its peak against the memory limit.
+# transports and at both request sizes (parlon's default against a local service, 32767
+# characters, and the component's usual 2048), each side by side with a plain client (curl,
+# six connections at once, as the component's network layer uses) fetching requests of the
+# same size and number from the same service. Prints, per round, seconds, MB/s of input and
+# peak memory, then the medians, the ratios to the plain client of the same request size and,
+# per transport and size, one line with its rate against the plain client's and its peak
+# against the memory limit.
 #
 #   bench/large_text/run.sh BUILD_DIR [MEGABYTES] [ROUNDS]
 #
@@ -39,24 +41,27 @@ service=$!
 for _ in $(seq 50); do grep -q listening "$work/service.out" && break; sleep 0.1; done
 address=$(sed -n 's/^listening on //p' "$work/service.out")
 
-# The plain client's requests: the text cut into addresses of at most 2048 characters, as the
-# component cuts it (rows joined with " |", split at spaces).
-python3 - "$work/text.txt" "$address" "$work/curl.conf" <<'PY'
+# The plain client's requests: the text cut into addresses of at most so many characters, as
+# the component cuts it (rows joined with " |", split at spaces).
+for size in 32767 2048; do
+python3 - "$work/text.txt" "$address" "$work/curl-$size.conf" "$size" <<'PY'
 import sys, urllib.parse
-text, address, out = sys.argv[1], sys.argv[2], sys.argv[3]
+text, address, out, limit = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 base = address + "/ajax/services/language/translate?v=1.0&langpair=en%7Ces&q="
 rows = open(text).read().split("\n")
 with open(out, "w") as conf:
     current = base
     for token in " |".join(rows).split(" "):
         piece = urllib.parse.quote_plus(token) + "+"
-        if len(current) + len(piece) > 2048 and len(current) > len(base):
+        if len(current) + len(piece) > limit and len(current) > len(base):
             conf.write('url = "%s"\noutput = "/dev/null"\n' % current)
             current = base
         current += piece
     conf.write('url = "%s"\noutput = "/dev/null"\n' % current)
 PY
-requests=$(grep -c '^url' "$work/curl.conf")
+done
+requests=$(grep -c '^url' "$work/curl-32767.conf")
+small_requests=$(grep -c '^url' "$work/curl-2048.conf")
 
 export PARLON_HOME="$work/home" XDG_CONFIG_HOME="$work/config" PARLON_SERVICE="$address"
 export QT_QPA_PLATFORM=offscreen PARLON_PLATFORM=scripted PARLON_AUDIO=null
@@ -68,13 +73,20 @@ measure() { # label command...: prints "label seconds peak_kb"
     echo "$label $(cat "$work/time")"
 }
 
-echo "input: $input_bytes bytes, $requests requests; load: $(uptime | sed 's/.*load average: //')"
+echo "input: $input_bytes bytes; $requests requests of up to 32767 characters, $small_requests of up to 2048;" \
+    "load: $(uptime | sed 's/.*load average: //')"
 : >"$work/results"
 for round in $(seq "$rounds"); do
-    measure curl curl -s --parallel --parallel-max 6 -K "$work/curl.conf" | tee -a "$work/results"
+    measure curl curl -s --parallel --parallel-max 6 -K "$work/curl-32767.conf" | tee -a "$work/results"
     measure async "$bin/parlon" --yes translate --from en --to es "$work/text.txt" | tee -a "$work/results"
     if ! tr 'a-z' 'A-Z' <"$work/text.txt" | cmp -s - "$work/out"; then echo "async: the translation differs" >&2; fi
     measure sync "$bin/parlon" --yes translate --from en --to es --sync "$work/text.txt" | tee -a "$work/results"
+    measure curl-2048 curl -s --parallel --parallel-max 6 -K "$work/curl-2048.conf" | tee -a "$work/results"
+    measure async-2048 "$bin/parlon" --yes translate --max-uri 2048 --from en --to es "$work/text.txt" |
+        tee -a "$work/results"
+    if ! tr 'a-z' 'A-Z' <"$work/text.txt" | cmp -s - "$work/out"; then echo "async-2048: the translation differs" >&2; fi
+    measure sync-2048 "$bin/parlon" --yes translate --max-uri 2048 --from en --to es --sync "$work/text.txt" |
+        tee -a "$work/results"
 done
 
 python3 - "$work/results" "$input_bytes" <<'PY'
@@ -85,16 +97,18 @@ for line in open(sys.argv[1]):
     results.setdefault(label, []).append((float(seconds), int(kb)))
 median = {k: (statistics.median(s for s, _ in v), statistics.median(m for _, m in v)) for k, v in results.items()}
 limit_mb = 5 * size / 1e6 + 100
-print("%-6s %9s %8s %12s %10s" % ("", "seconds", "MB/s", "peak MB", "x curl"))
+def peer(label):  # the plain client of the same request size
+    return "curl-2048" if label.endswith("-2048") else "curl"
+print("%-10s %9s %8s %12s %10s" % ("", "seconds", "MB/s", "peak MB", "x curl"))
 for label, (seconds, kb) in median.items():
-    print("%-6s %9.2f %8.2f %12.1f %10.2f" % (label, seconds, size / 1e6 / seconds, kb / 1024,
-                                           seconds / median["curl"][0]))
+    print("%-10s %9.2f %8.2f %12.1f %10.2f" % (label, seconds, size / 1e6 / seconds, kb / 1024,
+                                             seconds / median[peer(label)][0]))
 print("targets: >= 5 MB/s, peak <= %.0f MB" % limit_mb)
-curl_rate = size / 1e6 / median["curl"][0]
-for label in ("async", "sync"):
+for label in ("async", "sync", "async-2048", "sync-2048"):
     if label in median:
         seconds, kb = median[label]
         rate = size / 1e6 / seconds
-        print("%s: %.2f MB/s = %.2f x curl's rate (%.2f MB/s); peak %.0f MB = %.2f x the limit"
-              % (label, rate, rate / curl_rate, curl_rate, kb / 1024, kb / 1024 / limit_mb))
+        curl_rate = size / 1e6 / median[peer(label)][0]
+        print("%s: %.2f MB/s = %.2f x %s's rate (%.2f MB/s); peak %.0f MB = %.2f x the limit"
+              % (label, rate, rate / curl_rate, peer(label), curl_rate, kb / 1024, kb / 1024 / limit_mb))
 PY

@@ -69,8 +69,8 @@ struct Prepared
 Prepared prepareAnswers(const RowSelection &rows, const RequestPlan &plan, const QString &base)
 {
     Prepared prepared;
-    for (const QString &address : plan.addresses) {
-        QString chunk = address.mid(base.size());
+    for (const QByteArray &address : plan.addresses) {
+        QString chunk = QString::fromUtf8(address).mid(base.size());
         chunk.replace(u'+', u' ');
         const QString decoded = QUrl::fromPercentEncoding(chunk.toUtf8());
         prepared.answers << u"{\"responseData\": {\"translatedText\":\""_s + decoded
