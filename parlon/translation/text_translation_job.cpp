@@ -349,10 +349,10 @@ TextTranslationJob::Next TextTranslationJob::collect()
                 return Next::End;
             if (taken == requests)
                 return Next::Reassemble;
-            if (m_queued < requests) {
-                if (const std::optional<Next> end = queueNext(false))
-                    return *end;
-            }
+            // The next request takes the answered one's place. Once a request has failed no
+            // more are sent; the passes find the failed one and end the job with its reason.
+            if (m_queued < requests && !m_transport.anyFailed() && queueNext(false) == Next::End)
+                return Next::End;
         }
         if (!progressed) {
             // Nothing new arrived in this pass: wait for the next event (an answer, a timer,

@@ -632,6 +632,33 @@ private Q_SLOTS:
         QVERIFY(!kiv->call("IsTranslating").toBool());
     }
 
+    void serviceGoneWhileTheWindowSlides()
+    {
+        // The service goes away after the first answers, while each answer taken sends the next
+        // request: the job ends with the reason of the request that failed, not as a text whose
+        // rows came back short.
+        auto service = std::make_unique<LocalService>(QStringList{u"--engine"_s, u"echo"_s});
+        QVERIFY2(service->isRunning(), qPrintable(service->errorString()));
+        const auto kiv = component(*service);
+        kiv->setProperty("SilentMode", true);
+        kiv->setProperty("MaxURI", 100);
+        QStringList rows;
+        for (int i = 0; i < 150; ++i)
+            rows << u"abcdefghi%1"_s.arg(i, 3, 10, QChar(u'0'));
+        int steps = 0;
+        QObject relays;
+        new EventRelay(kiv->component(), [&](const QByteArray &name, const QList<QByteArray> &, const QVariantList &) {
+            if (name == "WhileTranslating" && ++steps == 60)
+                service->stop();
+        }, &relays);
+        kiv->call("Translate", {rows.join(u"\r\n"_s), u"es"_s, u"en"_s});
+        QVERIFY(steps >= 60);
+        const Done done = lastDone(*kiv);
+        QVERIFY(!done.noError);
+        QCOMPARE(done.info, u"You must be connected to the Internet when you work with 'ActiveX - Parlon'."_s);
+        QVERIFY(!kiv->call("IsTranslating").toBool());
+    }
+
     void nothingLeftBehind_data()
     {
         bothTransports();
