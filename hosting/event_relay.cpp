@@ -45,20 +45,22 @@ struct DirectEventRelay::Route
 {
     QByteArray event;
     QList<LateBinding::Parameter> parameters;
+    // The parameters' type ids, compared on every read.
+    QList<int> typeIds;
     std::shared_ptr<const Handler> handler;
 };
 
 int DirectEventRelay::Arguments::count() const
 {
-    return int(m_parameters.size());
+    return int(m_route.parameters.size());
 }
 
-void *DirectEventRelay::Arguments::place(int i, QMetaType type, bool forWriting) const
+void *DirectEventRelay::Arguments::place(int i, int typeId, bool forWriting) const
 {
-    if (i < 0 || i >= m_parameters.size())
+    if (i < 0 || i >= m_route.parameters.size())
         return nullptr;
-    const LateBinding::Parameter &parameter = m_parameters.at(i);
-    if (parameter.type != type || (forWriting && !parameter.byReference))
+    const LateBinding::Parameter &parameter = m_route.parameters.at(i);
+    if (m_route.typeIds.at(i) != typeId || typeId == QMetaType::UnknownType || (forWriting && !parameter.byReference))
         return nullptr;
     void *slot = m_arguments[i + 1];
     // A by-reference argument arrives as the address of the component's pointer.
@@ -67,9 +69,9 @@ void *DirectEventRelay::Arguments::place(int i, QMetaType type, bool forWriting)
 
 QVariant DirectEventRelay::Arguments::value(int i) const
 {
-    if (i < 0 || i >= m_parameters.size())
+    if (i < 0 || i >= m_route.parameters.size())
         return {};
-    const LateBinding::Parameter &parameter = m_parameters.at(i);
+    const LateBinding::Parameter &parameter = m_route.parameters.at(i);
     if (!parameter.type.isValid())
         return {};
     const void *at = parameter.byReference ? *static_cast<void *const *>(m_arguments[i + 1]) : m_arguments[i + 1];
@@ -78,9 +80,9 @@ QVariant DirectEventRelay::Arguments::value(int i) const
 
 bool DirectEventRelay::Arguments::write(int i, const QVariant &value) const
 {
-    if (i < 0 || i >= m_parameters.size() || !m_parameters.at(i).byReference)
+    if (i < 0 || i >= m_route.parameters.size() || !m_route.parameters.at(i).byReference)
         return false;
-    const QMetaType type = m_parameters.at(i).type;
+    const QMetaType type = m_route.parameters.at(i).type;
     void *target = *static_cast<void **>(m_arguments[i + 1]);
     QVariant converted;
     if (!target || !type.isValid() || !LateBinding::convert(value, type, converted))
@@ -116,7 +118,9 @@ bool DirectEventRelay::on(const QByteArray &event, Handler handler)
         const QMetaMethod signal = mo->method(i);
         if (signal.methodType() != QMetaMethod::Signal || signal.name() != event)
             continue;
-        auto route = std::make_shared<Route>(Route{event, LateBinding::parameters(signal), shared});
+        auto route = std::make_shared<Route>(Route{event, LateBinding::parameters(signal), {}, shared});
+        for (const LateBinding::Parameter &parameter : std::as_const(route->parameters))
+            route->typeIds.append(parameter.type.isValid() ? parameter.type.id() : int(QMetaType::UnknownType));
         const int slot = firstSlot + int(m_routes.size());
         m_routes.append(std::move(route));
         QMetaObject::connect(m_source, i, this, slot, Qt::DirectConnection);
@@ -136,7 +140,7 @@ int DirectEventRelay::qt_metacall(QMetaObject::Call call, int id, void **argumen
         const std::shared_ptr<const Route> route = m_routes.at(id);
         const std::shared_ptr<const Handler> handler = route->handler;
         if (*handler)
-            (*handler)(Arguments(arguments, route->parameters));
+            (*handler)(Arguments(arguments, *route));
     }
     return id - routes;
 }

@@ -38,6 +38,9 @@ private:
 // of every argument of every event costs more than what the handler does with them.
 class DirectEventRelay : public QObject
 {
+    // An event the relay handles (event_relay.cpp).
+    struct Route;
+
 public:
     // The arguments of one event, valid only while its handler runs.
     class Arguments
@@ -49,14 +52,14 @@ public:
         template<typename T>
         const T *get(int i) const
         {
-            return static_cast<const T *>(place(i, QMetaType::fromType<T>(), false));
+            return static_cast<const T *>(place(i, QMetaType::fromType<T>().id(), false));
         }
         // Writes a by-reference argument of type T; false for one passed by value or of
         // another type.
         template<typename T>
         bool set(int i, const T &value) const
         {
-            T *target = static_cast<T *>(place(i, QMetaType::fromType<T>(), true));
+            T *target = static_cast<T *>(place(i, QMetaType::fromType<T>().id(), true));
             if (target)
                 *target = value;
             return target != nullptr;
@@ -69,15 +72,15 @@ public:
 
     private:
         friend class DirectEventRelay;
-        Arguments(void **arguments, const QList<LateBinding::Parameter> &parameters)
+        Arguments(void **arguments, const Route &route)
             : m_arguments(arguments)
-            , m_parameters(parameters)
+            , m_route(route)
         {
         }
-        void *place(int i, QMetaType type, bool forWriting) const;
+        void *place(int i, int typeId, bool forWriting) const;
 
         void **m_arguments;
-        const QList<LateBinding::Parameter> &m_parameters;
+        const Route &m_route;
     };
     using Handler = std::function<void(const Arguments &args)>;
 
@@ -91,8 +94,6 @@ public:
     int qt_metacall(QMetaObject::Call call, int id, void **arguments) override;
 
 private:
-    struct Route;
-
     QPointer<QObject> m_source;
     QList<std::shared_ptr<Route>> m_routes;
 };

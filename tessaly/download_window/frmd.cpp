@@ -592,7 +592,7 @@ void frmD::downloadDetails(const DirectEventRelay::Arguments &e)
 
     // In edit mode the grid is the source of the target file once the row has been seen.
     QString saveToFile = argument<QString>(e, 4);
-    const bool edit = m_chk[11]->isChecked() && m_rowSeen.at(r);
+    const bool edit = m_chk.value(11)->isChecked() && m_rowSeen.at(r);
     if (edit && !m_grd->RowLocked(r) && !m_grd->CellText(r, ColTarget).isEmpty()) {
         const QString typed = m_grd->CellText(r, ColTarget);
         if (typed != saveToFile) {
