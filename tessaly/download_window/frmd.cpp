@@ -607,7 +607,7 @@ void frmD::downloadDetails(const DirectEventRelay::Arguments &e)
     for (int i = 0; i < int(std::size(Flags)); ++i) {
         const int at = FirstFlagArgument + i;
         if (edit) {
-            const bool ticked = m_grd->CellValue(r, Flags[i].column).toBool();
+            const bool ticked = m_grd->CellChecked(r, Flags[i].column);
             if (ticked != argument<bool>(e, at))
                 writeArgument(e, at, ticked);
         } else {

@@ -658,6 +658,13 @@ QVariant LynxGrid::CellValue(int row, int col) const
     }
 }
 
+bool LynxGrid::CellChecked(int row, int col) const
+{
+    if (row < 0 || row >= Rows() || col < 0 || col >= Cols() || m_model->columns.at(col).dataType != CheckBox)
+        return false;
+    return m_model->rows.at(row).cells.at(col).checked;
+}
+
 void LynxGrid::setCellValue(int row, int col, const QVariant &value)
 {
     if (row < 0 || row >= Rows() || col < 0 || col >= Cols())

@@ -491,6 +491,11 @@ void TestWidgets::gridTypedCells()
 
     grid.setCellValue(1, 2, true);
     QCOMPARE(grid.CellValue(1, 2), QVariant(true));
+    // A tick read without a variant; cells of other types (a progress bar at 40) are never
+    // ticked.
+    QVERIFY(grid.CellChecked(1, 2));
+    QVERIFY(!grid.CellChecked(0, 3));
+    QVERIFY(!grid.CellChecked(1, 5));
     grid.setCellProgressValue(1, 3, 250);
     QCOMPARE(grid.CellValue(1, 3), QVariant(100));
     grid.setCellText(1, 0, u"2,5"_s);
