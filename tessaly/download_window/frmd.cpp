@@ -178,7 +178,7 @@ frmD::frmD(ComponentHandle *mainKiv, QWidget *mainWindow, QWidget *parent)
     connect(&m_refreshTimer, &QTimer::timeout, this, &frmD::refreshShownState);
     // With many downloads the grid, the counters and the status line change on nearly every
     // turn of the event loop; repainting them that often would cost more than the downloads.
-    new PaintPacer(this, RepaintIntervalMs);
+    m_pacer = new PaintPacer(this, RepaintIntervalMs);
     WindowAccessibility::showAsWindow(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
     QFont tahoma = font();
@@ -701,9 +701,13 @@ void frmD::scheduleRefresh()
 {
     if (m_refreshTimer.isActive())
         return;
-    // The first change after a quiet spell is shown on the next turn of the event loop.
+    // The first change after a quiet spell is shown on the next turn of the event loop. A
+    // refresh waits for the window's next repaint when that is later: refreshed before it,
+    // the changes would wait for it all the same, up to one more interval behind the events
+    // (the last state of a batch among them).
     const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : RepaintIntervalMs;
-    m_refreshTimer.start(int(qMax<qint64>(0, RepaintIntervalMs - since)));
+    const int delay = int(qMax<qint64>(0, RepaintIntervalMs - since));
+    m_refreshTimer.start(qMax(delay, m_pacer->untilNextRepaint()));
 }
 
 void frmD::refreshShownState()

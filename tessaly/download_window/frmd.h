@@ -19,6 +19,7 @@ class QPushButton;
 class QRadioButton;
 class ComponentLibrary;
 class LynxGrid;
+class PaintPacer;
 class UniLabel;
 
 // The download window: a demonstration of the component's download manager. The user picks
@@ -122,6 +123,7 @@ private:
     QHash<int, UniLabel *> m_lbl;
     LynxGrid *m_grd = nullptr;
     QWidget *m_barStrip = nullptr;
+    PaintPacer *m_pacer = nullptr;
 
     // Window state.
     int m_barWidth = 0;

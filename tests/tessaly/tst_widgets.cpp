@@ -838,7 +838,10 @@ void TestWidgets::pacedWindowPaintsLastState()
         ++changes;
         QCoreApplication::processEvents();
     }
+    // A repaint asked for now waits at most one interval, and none once the interval is over.
+    QVERIFY(pacer->untilNextRepaint() <= interval);
     QTRY_VERIFY(!pacer->holding());
+    QTRY_COMPARE(pacer->untilNextRepaint(), 0);
     QCoreApplication::processEvents();
     QVERIFY(!counter->painted.isEmpty());
     QCOMPARE(counter->painted.constLast().first, counter->value);
