@@ -270,14 +270,18 @@ int main(int argc, char *argv[])
             // The window is done when it shows the end of the batch: every row complete (its
             // bar full), and no repaint held back any more.
             const auto *pacer = window.findChild<PaintPacer *>();
+            // The checking runs after every turn of the event loop, and must not cost the
+            // window's side what the other side does not pay: the component's count is asked
+            // first, as there, and a row shown complete stays so (it is locked), so that each
+            // row is gone over once rather than all 50 on every turn.
+            int rowsShownComplete = 0;
             const bool done = waitUntil([&] {
-                if (queued < 50)
+                if (queued < 50 || window.kiv().get("DowloadCountCompleted").toInt() != 50)
                     return false;
-                for (int row = 0; row < 50; ++row) {
-                    if (!window.grid()->RowLocked(row) || window.grid()->CellValue(row, 15).toInt() != 100)
-                        return false;
-                }
-                return window.kiv().get("DowloadCountCompleted").toInt() == 50 && !(pacer && pacer->holding());
+                while (rowsShownComplete < 50 && window.grid()->RowLocked(rowsShownComplete)
+                       && window.grid()->CellValue(rowsShownComplete, 15).toInt() == 100)
+                    ++rowsShownComplete;
+                return rowsShownComplete == 50 && !(pacer && pacer->holding());
             }, 120000);
             // The repaint of the last changes, asked for and not held back.
             QCoreApplication::processEvents();
