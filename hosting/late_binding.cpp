@@ -163,6 +163,15 @@ QVariant fromStorage(const QVariant &storage)
 
 } // namespace
 
+QList<Parameter> parameters(const QMetaMethod &method)
+{
+    QList<Parameter> list;
+    const QList<QByteArray> names = method.parameterNames();
+    for (int i = 0; i < method.parameterCount(); ++i)
+        list.append(parameterOf(method, i, names));
+    return list;
+}
+
 int firstOwnMethod(const QMetaObject *metaObject)
 {
     return baseOf(metaObject)->methodCount();

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QMetaMethod;
+
 // Calls a component's members by name through Qt's meta-object system, the way a late-bound
 // host does: methods by name and argument count, properties by name (properties that take
 // arguments are methods marked "Property:<name>" in the class info), arguments converted to
@@ -35,6 +37,10 @@ struct Member
     bool writable = false;
     bool hidden = false;
 };
+
+// The parameters of a method or event, in order: by-reference ones (pointers to values, not
+// to windows or controls) with the pointee's type.
+QList<Parameter> parameters(const QMetaMethod &method);
 
 // The public members of the component's class (those above QWidget), in declaration order:
 // properties, then methods, then events.

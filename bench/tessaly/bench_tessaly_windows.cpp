@@ -22,6 +22,7 @@
 #include "unitext.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -192,12 +194,34 @@ int main(int argc, char *argv[])
     // would be, on both sides.
     const QString picture = frmD::sampleAddresses().at(0);
     ComponentLibrary library(u"Parlon.Kiv"_s);
+    // Both sides do the same download work. The component alone is given what the window's
+    // Download command gives it with the window's design settings: the ticked read options
+    // (the window forces an update from the network, which the component's default does
+    // not) and the per-file options. Each side and round saves into a folder of its own:
+    // with one folder for all, every download finds the picture saved by earlier ones and
+    // backs it up under the first free number, which takes longer the more backups there
+    // are, and the window's side, always second, found 50 more than the component's.
+    QVariantList downloadArguments{picture, QString()};
+    {
+        frmD design(nullptr, nullptr);
+        downloadArguments << design.readOptions();
+        // DontSaveFile, RunFileWhenDownloaded, ShowSaveAsWhenDownloaded, KillFileWhenDownloaded,
+        // CreateBackupIfFileExists, ShowMsgboxResult: the window's boxes in that order.
+        for (const int box : {10, 5, 6, 7, 8, 9})
+            downloadArguments << design.findChild<QCheckBox *>(u"chk_%1"_s.arg(box))->isChecked();
+    }
+    const auto freshFolder = [] {
+        auto folder = std::make_unique<QTemporaryDir>();
+        qputenv("PARLON_HOME", folder->path().toUtf8());
+        return folder;
+    };
     qint64 bestAlone = std::numeric_limits<qint64>::max();
     qint64 bestWithWindow = std::numeric_limits<qint64>::max();
     qint64 worstStall = 0;
     qint64 worstStallAlone = 0;
     for (int round = 0; round < rounds; ++round) {
         if (!windowOnly) {
+            const auto folder = freshFolder();
             QWidget host;
             ComponentHandle kiv(library.create(&host));
             kiv.set("SilentMode", true);
@@ -210,7 +234,7 @@ int main(int argc, char *argv[])
             QTimer queue;
             queue.setInterval(0);
             QObject::connect(&queue, &QTimer::timeout, [&] {
-                kiv.call("DownloadFile", {picture});
+                kiv.call("DownloadFile", downloadArguments);
                 if (++queued == 50)
                     queue.stop();
             });
@@ -222,6 +246,7 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "the component alone finished %d of 50\n", kiv.get("DowloadCountCompleted").toInt());
         }
         {
+            const auto folder = freshFolder();
             QWidget main;
             ComponentHandle mainKiv(library.create(&main));
             main.show();
@@ -245,14 +270,18 @@ int main(int argc, char *argv[])
             // The window is done when it shows the end of the batch: every row complete (its
             // bar full), and no repaint held back any more.
             const auto *pacer = window.findChild<PaintPacer *>();
+            // The checking runs after every turn of the event loop, and must not cost the
+            // window's side what the other side does not pay: the component's count is asked
+            // first, as there, and a row shown complete stays so (it is locked), so that each
+            // row is gone over once rather than all 50 on every turn.
+            int rowsShownComplete = 0;
             const bool done = waitUntil([&] {
-                if (queued < 50)
+                if (queued < 50 || window.kiv().get("DowloadCountCompleted").toInt() != 50)
                     return false;
-                for (int row = 0; row < 50; ++row) {
-                    if (!window.grid()->RowLocked(row) || window.grid()->CellValue(row, 15).toInt() != 100)
-                        return false;
-                }
-                return window.kiv().get("DowloadCountCompleted").toInt() == 50 && !(pacer && pacer->holding());
+                while (rowsShownComplete < 50 && window.grid()->RowLocked(rowsShownComplete)
+                       && window.grid()->CellValue(rowsShownComplete, 15).toInt() == 100)
+                    ++rowsShownComplete;
+                return rowsShownComplete == 50 && !(pacer && pacer->holding());
             }, 120000);
             // The repaint of the last changes, asked for and not held back.
             QCoreApplication::processEvents();

@@ -147,6 +147,24 @@ constexpr CounterDesign Counters[] = {
     {16, 15, "Total files:", Black},
 };
 
+// An argument of a component's event, read in place when it has the type the window expects
+// and converted from a copy otherwise.
+template<typename T>
+T argument(const DirectEventRelay::Arguments &e, int i)
+{
+    if (const T *in = e.get<T>(i))
+        return *in;
+    return e.value(i).value<T>();
+}
+
+// Writes a by-reference argument of an event, in place when it has the type of the value.
+template<typename T>
+void writeArgument(const DirectEventRelay::Arguments &e, int i, const T &value)
+{
+    if (!e.set<T>(i, value))
+        e.write(i, QVariant::fromValue(value));
+}
+
 } // namespace
 
 frmD::frmD(ComponentHandle *mainKiv, QWidget *mainWindow, QWidget *parent)
@@ -160,7 +178,7 @@ frmD::frmD(ComponentHandle *mainKiv, QWidget *mainWindow, QWidget *parent)
     connect(&m_refreshTimer, &QTimer::timeout, this, &frmD::refreshShownState);
     // With many downloads the grid, the counters and the status line change on nearly every
     // turn of the event loop; repainting them that often would cost more than the downloads.
-    new PaintPacer(this, RepaintIntervalMs);
+    m_pacer = new PaintPacer(this, RepaintIntervalMs);
     WindowAccessibility::showAsWindow(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
     QFont tahoma = font();
@@ -333,9 +351,19 @@ void frmD::createControls()
 
 void frmD::connectEvents()
 {
-    m_kiv->on("Downloading", [this](const ComponentHandle::EventArgs &e) { downloading(e); });
-    m_kiv->on("DownloadDetails", [this](const ComponentHandle::EventArgs &e) { downloadDetails(e); });
-    m_kiv->on("DownloadComplete", [this](const ComponentHandle::EventArgs &e) { downloadComplete(e); });
+    // The component describes every download in its list each time anything changes: with
+    // many downloads DownloadDetails comes thousands of times a second, with 22 arguments.
+    // The handlers read the few they need where the component raised them.
+    m_events = new DirectEventRelay(m_component, this);
+    const std::pair<QByteArray, void (frmD::*)(const DirectEventRelay::Arguments &)> handlers[] = {
+        {"Downloading", &frmD::downloading},
+        {"DownloadDetails", &frmD::downloadDetails},
+        {"DownloadComplete", &frmD::downloadComplete},
+    };
+    for (const auto &[event, handler] : handlers) {
+        if (!m_events->on(event, [this, handler](const DirectEventRelay::Arguments &e) { (this->*handler)(e); }))
+            qCWarning(lcComponentCalls, "%s: The component raises no event of this name.", event.constData());
+    }
 }
 
 void frmD::load()
@@ -525,11 +553,11 @@ void frmD::grdCellButtonClick(int row, int)
 
 // ---- Component events ----
 
-void frmD::downloading(const ComponentHandle::EventArgs &e)
+void frmD::downloading(const DirectEventRelay::Arguments &e)
 {
     // The bar's length and the status line are shown at the next refresh.
-    m_lastPercent = qBound(0, e.value(0).toInt(), 100);
-    m_statusLine = e.value(1).toString();
+    m_lastPercent = qBound(0, int(argument<short>(e, 0)), 100);
+    m_statusLine = argument<QString>(e, 1);
     m_statusLineColor = InterfaceColor::Highlight;
     m_statusLineStale = true;
     m_countersStale = true;
@@ -540,16 +568,16 @@ void frmD::downloading(const ComponentHandle::EventArgs &e)
     }
 }
 
-void frmD::downloadDetails(const ComponentHandle::EventArgs &e)
+void frmD::downloadDetails(const DirectEventRelay::Arguments &e)
 {
-    const int index = e.value(0).toInt();
+    const int index = argument<short>(e, 0);
     const int r = index - 1;
     // An event for a download this window did not queue (or beyond its arrays) is ignored.
     if (r < 0 || r >= m_grd->Rows() || r >= m_rowFinished.size() || r >= m_rowSeen.size())
         return;
     if (m_rowFinished.at(r))
         return;
-    const int status = e.value(2).toInt();
+    const int status = argument<int>(e, 2);
     const bool shownNormally = isVisible() && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
     const bool final = status == StatusComplete || status == StatusInterrupted;
     if (!shownNormally && !final)
@@ -560,25 +588,31 @@ void frmD::downloadDetails(const ComponentHandle::EventArgs &e)
     // cells written here change only on a row's first and last events.
     scheduleRefresh();
     m_grd->setCellText(r, ColId, QString::number(index));
-    m_grd->setCellText(r, ColUrl, e.value(3).toString());
+    m_grd->setCellText(r, ColUrl, argument<QString>(e, 3));
 
     // In edit mode the grid is the source of the target file once the row has been seen.
-    QString saveToFile = e.value(4).toString();
-    const bool edit = m_chk[11]->isChecked() && m_rowSeen.at(r);
+    QString saveToFile = argument<QString>(e, 4);
+    const bool edit = m_chk.value(11)->isChecked() && m_rowSeen.at(r);
     if (edit && !m_grd->RowLocked(r) && !m_grd->CellText(r, ColTarget).isEmpty()) {
-        saveToFile = m_grd->CellText(r, ColTarget);
-        e.write(4, saveToFile);
+        const QString typed = m_grd->CellText(r, ColTarget);
+        if (typed != saveToFile) {
+            saveToFile = typed;
+            writeArgument(e, 4, saveToFile);
+        }
     } else {
         m_grd->setCellText(r, ColTarget, saveToFile);
     }
 
     // The per-file flags: in edit mode the user's ticks change the running download.
     for (int i = 0; i < int(std::size(Flags)); ++i) {
-        const int argument = FirstFlagArgument + i;
-        if (edit)
-            e.write(argument, m_grd->CellValue(r, Flags[i].column).toBool());
-        else
-            m_grd->setCellValue(r, Flags[i].column, e.value(argument).toBool());
+        const int at = FirstFlagArgument + i;
+        if (edit) {
+            const bool ticked = m_grd->CellChecked(r, Flags[i].column);
+            if (ticked != argument<bool>(e, at))
+                writeArgument(e, at, ticked);
+        } else {
+            m_grd->setCellValue(r, Flags[i].column, argument<bool>(e, at));
+        }
     }
 
     // A final row is locked at once, so that no later event takes it for a row in edit, and
@@ -592,13 +626,13 @@ void frmD::downloadDetails(const ComponentHandle::EventArgs &e)
 
     RowDetails &details = m_rowsToShow[r];
     details.status = status;
-    details.fileSize = e.value(5).toDouble();
-    details.downloaded = e.value(6).toDouble();
-    details.percent = e.value(7).toInt();
-    details.bytesPerSec = e.value(8).toDouble();
-    details.startTime = e.value(9).toDateTime();
-    details.startTick = e.value(10).toLongLong();
-    details.lastTick = e.value(11).toLongLong();
+    details.fileSize = argument<int>(e, 5);
+    details.downloaded = argument<int>(e, 6);
+    details.percent = argument<short>(e, 7);
+    details.bytesPerSec = argument<int>(e, 8);
+    details.startTime = argument<QDateTime>(e, 9);
+    details.startTick = argument<int>(e, 10);
+    details.lastTick = argument<int>(e, 11);
     m_countersStale = true;
 
     if (final && !saveToFile.isEmpty())
@@ -667,9 +701,13 @@ void frmD::scheduleRefresh()
 {
     if (m_refreshTimer.isActive())
         return;
-    // The first change after a quiet spell is shown on the next turn of the event loop.
+    // The first change after a quiet spell is shown on the next turn of the event loop. A
+    // refresh waits for the window's next repaint when that is later: refreshed before it,
+    // the changes would wait for it all the same, up to one more interval behind the events
+    // (the last state of a batch among them).
     const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : RepaintIntervalMs;
-    m_refreshTimer.start(int(qMax<qint64>(0, RepaintIntervalMs - since)));
+    const int delay = int(qMax<qint64>(0, RepaintIntervalMs - since));
+    m_refreshTimer.start(qMax(delay, m_pacer->untilNextRepaint()));
 }
 
 void frmD::refreshShownState()
@@ -698,16 +736,16 @@ void frmD::refreshShownState()
         showCounters();
 }
 
-void frmD::downloadComplete(const ComponentHandle::EventArgs &e)
+void frmD::downloadComplete(const DirectEventRelay::Arguments &e)
 {
     m_lastPercent = 0;
     m_progressShown = false;
     unsetCursor();
-    const int errorNumber = e.value(6).toInt();
-    m_statusLine = e.value(2).toString();
+    const int errorNumber = argument<int>(e, 6);
+    m_statusLine = argument<QString>(e, 2);
     m_statusLineColor = errorNumber != 0 ? InterfaceColor::Red : InterfaceColor::Highlight;
     m_statusLineStale = true;
-    m_totalBytesDone += e.value(3).toDouble();
+    m_totalBytesDone += argument<int>(e, 3);
     m_countersStale = true;
     m_editModeStale = true;
     scheduleRefresh();

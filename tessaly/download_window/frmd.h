@@ -1,6 +1,7 @@
 #pragma once
 
 #include "component_handle.h"
+#include "event_relay.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@ class QPushButton;
 class QRadioButton;
 class ComponentLibrary;
 class LynxGrid;
+class PaintPacer;
 class UniLabel;
 
 // The download window: a demonstration of the component's download manager. The user picks
@@ -95,9 +97,10 @@ private:
     void scheduleRefresh();
     void refreshShownState();
     void showRowDetails(int row);
-    void downloading(const ComponentHandle::EventArgs &e);
-    void downloadDetails(const ComponentHandle::EventArgs &e);
-    void downloadComplete(const ComponentHandle::EventArgs &e);
+    // The component's events, their arguments read where the component raised them.
+    void downloading(const DirectEventRelay::Arguments &e);
+    void downloadDetails(const DirectEventRelay::Arguments &e);
+    void downloadComplete(const DirectEventRelay::Arguments &e);
 
     QString text(int number) const;
     QString formatKMG(double number);
@@ -109,6 +112,7 @@ private:
     std::unique_ptr<ComponentLibrary> m_library;
     QPointer<QWidget> m_component;
     ComponentHandle *m_kiv = nullptr;
+    DirectEventRelay *m_events = nullptr;
     QString m_error;
 
     // Control arrays.
@@ -119,6 +123,7 @@ private:
     QHash<int, UniLabel *> m_lbl;
     LynxGrid *m_grd = nullptr;
     QWidget *m_barStrip = nullptr;
+    PaintPacer *m_pacer = nullptr;
 
     // Window state.
     int m_barWidth = 0;

@@ -185,25 +185,32 @@ void LynxGridModel::rowChanged(int row)
 
 void LynxGridModel::noteChange(int row, int firstColumn, int lastColumn)
 {
-    const auto known = heldChanges.find(row);
-    if (known == heldChanges.end()) {
-        heldChanges.insert(row, {firstColumn, lastColumn});
-        return;
-    }
-    known->first = qMin(known->first, firstColumn);
-    known->second = qMax(known->second, lastColumn);
+    QBitArray &columnsChanged = heldChanges[row];
+    if (columnsChanged.size() <= lastColumn)
+        columnsChanged.resize(qMax(lastColumn + 1, int(columns.size())));
+    columnsChanged.fill(true, firstColumn, lastColumn + 1);
 }
 
 void LynxGridModel::release()
 {
     held = false;
-    const QHash<int, std::pair<int, int>> changes = std::exchange(heldChanges, {});
+    const QHash<int, QBitArray> changes = std::exchange(heldChanges, {});
     for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
-        // A row removed meanwhile was taken out of the view already.
+        // A row removed meanwhile was taken out of the view already, as was a column.
         const int row = change.key();
-        const int lastColumn = qMin(change->second, int(columns.size()) - 1);
-        if (row < rows.size() && change->first <= lastColumn)
-            Q_EMIT dataChanged(index(row, change->first), index(row, lastColumn));
+        if (row >= rows.size())
+            continue;
+        const QBitArray &changed = change.value();
+        const int end = qMin(int(changed.size()), int(columns.size()));
+        for (int first = 0; first < end; ++first) {
+            if (!changed.testBit(first))
+                continue;
+            int last = first;
+            while (last + 1 < end && changed.testBit(last + 1))
+                ++last;
+            Q_EMIT dataChanged(index(row, first), index(row, last));
+            first = last;
+        }
     }
 }
 
@@ -649,6 +656,13 @@ QVariant LynxGrid::CellValue(int row, int col) const
     }
     default: return cell.text;
     }
+}
+
+bool LynxGrid::CellChecked(int row, int col) const
+{
+    if (row < 0 || row >= Rows() || col < 0 || col >= Cols() || m_model->columns.at(col).dataType != CheckBox)
+        return false;
+    return m_model->rows.at(row).cells.at(col).checked;
 }
 
 void LynxGrid::setCellValue(int row, int col, const QVariant &value)

@@ -57,6 +57,9 @@ public:
     // double; invalid when the text is no number); a progress-bar cell: its percentage;
     // otherwise the text.
     QVariant CellValue(int row, int col) const;
+    // Whether a check-box cell is ticked (false for any other cell): CellValue without the
+    // variant, for callers that read ticks on every report of a running download.
+    bool CellChecked(int row, int col) const;
     void setCellValue(int row, int col, const QVariant &value);
     void setCellProgressValue(int row, int col, int percent);
     // Background of one cell: an interface colour value (see interface_color.h).

@@ -4,6 +4,7 @@
 // order over it.
 
 #include <QAbstractTableModel>
+#include <QBitArray>
 #include <QCache>
 #include <QColor>
 #include <QPixmap>
@@ -66,8 +67,9 @@ public:
     void rowChanged(int row);
 
     // While held, changes are only noted; release() then reports, for each row that changed,
-    // one change of the cells from its first to its last changed column. A batch of many cell
-    // changes so costs the view one update of the cells it touched.
+    // one change of each run of neighbouring changed cells. A batch of many cell changes so
+    // costs the view one update of the cells it touched, and no more: a row whose sizes and
+    // progress change does not repaint the unchanged cells between them.
     void hold() { held = true; }
     void release();
     // Whether a cell or a row changed since the rows were last sorted.
@@ -87,8 +89,8 @@ private:
     void noteChange(int row, int firstColumn, int lastColumn);
 
     bool held = false;
-    // The changed columns of each row changed while held: first and last.
-    QHash<int, std::pair<int, int>> heldChanges;
+    // The changed columns of each row changed while held.
+    QHash<int, QBitArray> heldChanges;
 };
 
 // Hides invisible rows and sorts by the header the user clicked; no column sorted keeps the

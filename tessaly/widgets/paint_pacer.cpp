@@ -36,6 +36,15 @@ bool PaintPacer::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
+int PaintPacer::untilNextRepaint() const
+{
+    if (m_release.isActive())
+        return qMax(0, m_release.remainingTime());
+    if (!m_sinceRepaint.isValid())
+        return 0;
+    return int(qMax<qint64>(0, m_interval - m_sinceRepaint.elapsed()));
+}
+
 void PaintPacer::release()
 {
     m_sinceRepaint.start();

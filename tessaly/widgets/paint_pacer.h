@@ -25,6 +25,9 @@ public:
     int interval() const { return m_interval; }
     // Whether a repaint is being held back until the interval has passed.
     bool holding() const { return m_release.isActive(); }
+    // How long (in milliseconds) a request to repaint made now would wait: 0 when it would
+    // go out at once.
+    int untilNextRepaint() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -241,6 +241,40 @@ private Q_SLOTS:
         QCOMPARE(LateBinding::format(QVariant(true)), u"true"_s);
     }
 
+    // The direct relay: a handler reads the arguments where the event was raised, in place
+    // when it asks for their own types, and writes a by-reference one into the raiser's
+    // variable; a type it does not have, a by-value argument or one past the end give nothing.
+    void eventsRelayedInPlace()
+    {
+        StandIn object;
+        DirectEventRelay relay(&object);
+        QVERIFY(!relay.on("WhileSpeaking", [](const DirectEventRelay::Arguments &) {}));
+        QStringList heard;
+        QVERIFY(relay.on("Happened", [&](const DirectEventRelay::Arguments &event) {
+            QCOMPARE(event.count(), 2);
+            const QString *what = event.get<QString>(0);
+            heard << (what ? *what : QString());
+            QVERIFY(!event.get<int>(0));
+            QVERIFY(!event.get<bool>(2));
+            QCOMPARE(event.value(1), QVariant(false));
+            QVERIFY(!event.value(2).isValid());
+            QVERIFY(!event.set<QString>(0, u"by value"_s));
+            QVERIFY(!event.set<int>(1, 1));
+            QVERIFY(event.set<bool>(1, true));
+            QCOMPARE(*event.get<bool>(1), true);
+        }));
+        QCOMPARE(object.Raise(u"now"_s), 1);
+        QCOMPARE(heard, QStringList{u"now"_s});
+
+        // A write that needs converting, by a handler that took the first one's place.
+        QVERIFY(relay.on("Happened", [&](const DirectEventRelay::Arguments &event) {
+            QVERIFY(!event.write(0, u"by value"_s));
+            QVERIFY(event.write(1, u"true"_s));
+        }));
+        QCOMPARE(object.Raise(u"later"_s), 1);
+        QCOMPARE(heard, QStringList{u"now"_s});
+    }
+
     // A window's handle on its component: failed calls are logged and give nothing, events
     // reach handlers by name, and a handler's write lands in the component's argument.
     void handleCallsAndEvents()

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void gridHiddenAndRemovedRows();
     void gridRowHeightsFollowTexts_data();
     void gridRowHeightsFollowTexts();
+    void gridResumedPaintingRepaintsChangedCells_data();
     void gridResumedPaintingRepaintsChangedCells();
     void gridCellPictures_data();
     void gridCellPictures();
@@ -490,6 +491,11 @@ void TestWidgets::gridTypedCells()
 
     grid.setCellValue(1, 2, true);
     QCOMPARE(grid.CellValue(1, 2), QVariant(true));
+    // A tick read without a variant; cells of other types (a progress bar at 40) are never
+    // ticked.
+    QVERIFY(grid.CellChecked(1, 2));
+    QVERIFY(!grid.CellChecked(0, 3));
+    QVERIFY(!grid.CellChecked(1, 5));
     grid.setCellProgressValue(1, 3, 250);
     QCOMPARE(grid.CellValue(1, 3), QVariant(100));
     grid.setCellText(1, 0, u"2,5"_s);
@@ -687,10 +693,18 @@ public:
     }
 };
 
-// Suspending and resuming the grid's painting around a change of one cell repaints that cell,
-// not the whole grid.
+void TestWidgets::gridResumedPaintingRepaintsChangedCells_data()
+{
+    QTest::addColumn<QList<int>>("changedColumns");
+    QTest::newRow("neighbouring cells") << QList<int>{2, 3};
+    QTest::newRow("cells apart in one row") << QList<int>{0, 3};
+}
+
+// Suspending and resuming the grid's painting around changes of cells repaints those cells,
+// not the whole grid, nor the unchanged cells between two changed ones of a row.
 void TestWidgets::gridResumedPaintingRepaintsChangedCells()
 {
+    QFETCH(QList<int>, changedColumns);
     LynxGrid grid;
     QVERIFY(showFilledGrid(grid));
     QTableView *view = grid.view();
@@ -698,15 +712,22 @@ void TestWidgets::gridResumedPaintingRepaintsChangedCells()
     QCoreApplication::processEvents();
     PaintedAreas areas(view->viewport());
     grid.setRedraw(false);
-    grid.setCellProgressValue(1, 3, 70);
-    grid.setCellValue(1, 2, true);
+    for (const int column : changedColumns) {
+        switch (column) {
+        case 0: grid.setCellText(1, 0, u"77"_s); break;
+        case 2: grid.setCellValue(1, 2, true); break;
+        case 3: grid.setCellProgressValue(1, 3, 70); break;
+        }
+    }
     grid.setRedraw(true);
     QTRY_VERIFY(areas.paints > 0);
-    const QRect changed = view->visualRect(view->model()->index(1, 2)).united(view->visualRect(view->model()->index(1, 3)));
     // The grid lines beside the cells are repainted with them.
-    QVERIFY2(changed.adjusted(-2, -2, 2, 2).contains(areas.painted.boundingRect()),
-             qPrintable(u"painted %1,%2 %3x%4"_s.arg(areas.painted.boundingRect().x()).arg(areas.painted.boundingRect().y())
-                            .arg(areas.painted.boundingRect().width()).arg(areas.painted.boundingRect().height())));
+    QRegion changed;
+    for (const int column : changedColumns)
+        changed += view->visualRect(view->model()->index(1, column)).adjusted(-2, -2, 2, 2);
+    const QRect beyond = (areas.painted - changed).boundingRect();
+    QVERIFY2(beyond.isEmpty(), qPrintable(u"painted beyond the changed cells: %1,%2 %3x%4"_s.arg(beyond.x()).arg(beyond.y())
+                                              .arg(beyond.width()).arg(beyond.height())));
 }
 
 enum class CellChange { Progress, Tick, Text, BackColour, Selection };
@@ -817,7 +838,10 @@ void TestWidgets::pacedWindowPaintsLastState()
         ++changes;
         QCoreApplication::processEvents();
     }
+    // A repaint asked for now waits at most one interval, and none once the interval is over.
+    QVERIFY(pacer->untilNextRepaint() <= interval);
     QTRY_VERIFY(!pacer->holding());
+    QTRY_COMPARE(pacer->untilNextRepaint(), 0);
     QCoreApplication::processEvents();
     QVERIFY(!counter->painted.isEmpty());
     QCOMPARE(counter->painted.constLast().first, counter->value);
