@@ -23,7 +23,8 @@ namespace {
 const QCommandLineOption toOption{u"to"_s, u"The language to translate into (the system language when left out)."_s,
                                   u"L"_s};
 const QCommandLineOption fromOption{u"from"_s, u"The language of the text (detected when left out)."_s, u"L"_s};
-const QCommandLineOption syncOption{u"sync"_s, u"Send one request at a time instead of all at once."_s};
+const QCommandLineOption syncOption{u"sync"_s,
+                                    u"Send one request at a time instead of many at once (up to 48 on their way)."_s};
 const QCommandLineOption pageModeOption{u"page-mode"_s,
                                         u"Read the translation page instead of the translation service."_s};
 const QCommandLineOption progressOption{u"progress"_s,
