@@ -54,11 +54,6 @@ Parameter parameterOf(const QMetaMethod &method, int i, const QList<QByteArray> 
     return p;
 }
 
-Parameter parameterOf(const QMetaMethod &method, int i)
-{
-    return parameterOf(method, i, method.parameterNames());
-}
-
 // The public methods of the object's own interface with this name, as method indexes.
 // Hosts call the same few members again and again (a language list is read item by item),
 // so the names are gathered once per class instead of comparing every method's name on
@@ -229,14 +224,11 @@ QList<Member> members(const QMetaObject *mo)
             m.name = name;
             m.resultType = method.returnMetaType();
             m.hidden = classInfoFlag(mo, "Hidden:" + name);
-            for (int p = 0; p < method.parameterCount(); ++p)
-                m.parameters.append(parameterOf(method, p));
+            m.parameters = parameters(method);
             target.append(m);
             existing = target.end() - 1;
         } else if (method.parameterCount() > existing->parameters.size()) {
-            QList<Parameter> all;
-            for (int p = 0; p < method.parameterCount(); ++p)
-                all.append(parameterOf(method, p));
+            QList<Parameter> all = parameters(method);
             for (int p = 0; p < existing->parameters.size(); ++p)
                 all[p].optional = existing->parameters[p].optional;
             for (int p = int(existing->parameters.size()); p < all.size(); ++p)

@@ -354,14 +354,14 @@ void frmD::connectEvents()
     // The component describes every download in its list each time anything changes: with
     // many downloads DownloadDetails comes thousands of times a second, with 22 arguments.
     // The handlers read the few they need where the component raised them.
-    m_events = new DirectEventRelay(m_component, this);
+    auto *events = new DirectEventRelay(m_component, this);
     const std::pair<QByteArray, void (frmD::*)(const DirectEventRelay::Arguments &)> handlers[] = {
         {"Downloading", &frmD::downloading},
         {"DownloadDetails", &frmD::downloadDetails},
         {"DownloadComplete", &frmD::downloadComplete},
     };
     for (const auto &[event, handler] : handlers) {
-        if (!m_events->on(event, [this, handler](const DirectEventRelay::Arguments &e) { (this->*handler)(e); }))
+        if (!events->on(event, [this, handler](const DirectEventRelay::Arguments &e) { (this->*handler)(e); }))
             qCWarning(lcComponentCalls, "%s: The component raises no event of this name.", event.constData());
     }
 }

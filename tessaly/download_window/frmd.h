@@ -112,7 +112,6 @@ private:
     std::unique_ptr<ComponentLibrary> m_library;
     QPointer<QWidget> m_component;
     ComponentHandle *m_kiv = nullptr;
-    DirectEventRelay *m_events = nullptr;
     QString m_error;
 
     // Control arrays.
