@@ -100,6 +100,7 @@ std::optional<QPixmap> pictureArgument(const QVariant &value)
 
 Captions::Captions(const LanguageCatalogue &catalogue)
     : m_catalogue(catalogue)
+    , m_picturesDecoded(ComponentPictures::decodeAllInBackground())
 {
 }
 
@@ -207,6 +208,7 @@ void Captions::checkLanguageNames()
         m_namesSeen << m_catalogue.row(row).interfaceName;
     m_rowsNamedIn.clear();
     m_itemRows.clear();
+    m_namesIndexed = false;
 }
 
 void Captions::setMenuCaptionTable(const QList<MenuCaptionPair> &table)
@@ -219,26 +221,67 @@ void Captions::setMenuCaptionTable(const QList<MenuCaptionPair> &table)
     }
 }
 
+namespace {
+// The key a name is filed under: its first two characters; a name of one character has
+// U+FFFF, a noncharacter that occurs in no name, as its second.
+quint32 startKey(QChar first, QChar second)
+{
+    return (quint32(first.unicode()) << 16) | second.unicode();
+}
+quint32 startKey(QChar only)
+{
+    return (quint32(only.unicode()) << 16) | 0xffffu;
+}
+} // namespace
+
+void Captions::indexNames()
+{
+    m_namesByStart.clear();
+    for (int row = 1; row < LanguageCatalogue::RowCount; ++row) {
+        const LanguageRow &r = m_catalogue.row(row);
+        if (r.flagId < 1)
+            continue;
+        for (const QString *name : {&r.englishName, &r.interfaceName, &r.nativeName}) {
+            // An empty name names nothing (it would occur in every caption).
+            if (name->isEmpty())
+                continue;
+            const quint32 key = name->size() == 1 ? startKey(name->at(0)) : startKey(name->at(0), name->at(1));
+            m_namesByStart[key].append(NamedRow{*name, row});
+        }
+    }
+    m_namesIndexed = true;
+}
+
 int Captions::languageRowNamedIn(const QString &text)
 {
     // Remembered by the item's whole text, which fixes its caption: no caption is copied
     // to look the answer up.
     if (const auto known = m_rowsNamedIn.constFind(text); known != m_rowsNamedIn.constEnd())
         return *known;
+    if (!m_namesIndexed)
+        indexNames();
     const QStringView caption = captionOf(text);
-    const int found = [&] {
-        for (int row = 1; row < LanguageCatalogue::RowCount; ++row) {
-            const LanguageRow &r = m_catalogue.row(row);
-            if (r.flagId < 1)
-                continue;
-            for (const QString *name : {&r.englishName, &r.interfaceName, &r.nativeName}) {
-                // An empty name names nothing (it would occur in every caption).
-                if (!name->isEmpty() && caption.contains(*name, Qt::CaseSensitive))
-                    return row;
-            }
+    // The first row (in catalogue order) any of whose names occurs anywhere in the caption.
+    int found = LanguageCatalogue::RowCount;
+    auto consider = [&](quint32 key, QStringView rest) {
+        const auto names = m_namesByStart.constFind(key);
+        if (names == m_namesByStart.constEnd())
+            return;
+        for (const NamedRow &candidate : *names) {
+            if (candidate.row >= found)
+                break; // the list is in row order: nothing later can win
+            if (rest.startsWith(candidate.name, Qt::CaseSensitive))
+                found = candidate.row;
         }
-        return 0;
-    }();
+    };
+    for (qsizetype at = 0; at < caption.size(); ++at) {
+        const QStringView rest = caption.sliced(at);
+        consider(startKey(caption.at(at)), rest);
+        if (at + 1 < caption.size())
+            consider(startKey(caption.at(at), caption.at(at + 1)), rest);
+    }
+    if (found == LanguageCatalogue::RowCount)
+        found = 0;
     m_rowsNamedIn.insert(text, found);
     return found;
 }

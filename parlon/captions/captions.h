@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <future>
 #include <memory>
 
 class QAction;
@@ -111,6 +112,18 @@ private:
     QList<QIcon> m_flagIcons;      // per row: its flag unchecked, the check mark checked
     QStringList m_namesSeen;       // the interface names the remembered answers hold for
     QHash<QString, int> m_rowsNamedIn;
+    // Every name of the rows with a flag, filed under its first two characters (a name of one
+    // character under that character alone), each list in row order: a caption is searched
+    // once, position by position, instead of once per name. Built when first needed after the
+    // names changed.
+    struct NamedRow
+    {
+        QString name;
+        int row = 0;
+    };
+    QHash<quint32, QList<NamedRow>> m_namesByStart;
+    bool m_namesIndexed = false;
+    void indexNames();
     struct ItemRow
     {
         QString text; // the text the row was found for
@@ -123,6 +136,9 @@ private:
     QList<MenuCaptionPair> m_captionTable;
     // Expires with this object, so that a walk knows when a pump destroyed the component.
     std::shared_ptr<bool> m_lifetime = std::make_shared<bool>(true);
+    // The pictures, decoded beside the host while it builds its windows; waited for when
+    // this goes.
+    std::future<void> m_picturesDecoded;
 };
 
 } // namespace Parlon

@@ -41,7 +41,8 @@ QImage imageOf(const QPixmap &pixmap)
 }
 
 // A window with a menu bar: File (&Save, Open, Save<TAB>Ctrl+S, a separator, Exit) and
-// View > Languages (Svenska checked, Swedish, Chinese Simplified, Open).
+// View > Languages (Svenska checked, Swedish, Chinese Simplified, Open, "Pair: Swedish -
+// Chinese", Open<TAB>Svenska).
 struct MenuWindow
 {
     QMainWindow window;
@@ -54,6 +55,8 @@ struct MenuWindow
     QAction *swedish = nullptr;
     QAction *chinese = nullptr;
     QAction *notALanguage = nullptr;
+    QAction *pair = nullptr;
+    QAction *nameAfterTab = nullptr;
 
     MenuWindow()
     {
@@ -73,6 +76,8 @@ struct MenuWindow
         swedish = languages->addAction(u"Swedish"_s);
         chinese = languages->addAction(u"Chinese Simplified"_s);
         notALanguage = languages->addAction(u"Open"_s);
+        pair = languages->addAction(u"Pair: Swedish - Chinese"_s);
+        nameAfterTab = languages->addAction(u"Open\tSvenska"_s);
     }
 };
 
@@ -359,10 +364,13 @@ private Q_SLOTS:
                 red = red || isRed(check.pixelColor(x, y));
         QVERIFY(red);
         QCOMPARE(check.size(), size == 100 ? QSize(16, 16) : QSize(24, 24));
-        // "Chinese Simplified" holds "Chinese", the first row that matches.
+        // "Chinese Simplified" holds "Chinese", the first row that matches; of two names in
+        // a caption, the earlier row wins wherever its name stands.
         QCOMPARE(unchecked(w.chinese), flagOf(Chinese, size));
-        // Items that name no language get nothing.
+        QCOMPARE(unchecked(w.pair), flagOf(Chinese, size));
+        // Items that name no language get nothing; a name after the tab is a shortcut's.
         QVERIFY(w.notALanguage->icon().isNull());
+        QVERIFY(w.nameAfterTab->icon().isNull());
         QVERIFY(w.save->icon().isNull());
         QCOMPARE(w.svenska->text(), u"Svenska"_s);
 
