@@ -10,11 +10,11 @@
 #include <QMutex>
 #include <QHash>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QWidget>
 
 #include <limits>
 #include <memory>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -54,18 +54,26 @@ Parameter parameterOf(const QMetaMethod &method, int i, const QList<QByteArray> 
     return p;
 }
 
-// The public methods of the object's own interface with this name, as method indexes.
-// Hosts call the same few members again and again (a language list is read item by item),
-// so the names are gathered once per class instead of comparing every method's name on
-// every call. An answer is checked against the class before it is used: a class of a
-// library loaded again may sit where another one was.
-QList<int> methodsNamed(const QMetaObject *mo, const QByteArray &name)
+// A public method of the object's own interface, with what a call needs to know of it.
+struct KnownMethod
+{
+    int index = -1;
+    QList<Parameter> parameters;
+    bool described = false; // parameters read
+};
+
+// The public methods of the object's own interface with this name. Hosts call the same few
+// members again and again (a language list is read item by item), so the methods and their
+// parameters are gathered once per class instead of on every call. An answer is checked
+// against the class before it is used: a class of a library loaded again may sit where
+// another one was.
+QList<KnownMethod> methodsNamed(const QMetaObject *mo, const QByteArray &name)
 {
     struct ClassMethods
     {
         QByteArray className;
         int methodCount = 0;
-        QHash<QByteArray, QList<int>> byName;
+        QHash<QByteArray, QList<KnownMethod>> byName;
     };
     static QMutex lock;
     static QHash<const QMetaObject *, ClassMethods> known;
@@ -76,10 +84,27 @@ QList<int> methodsNamed(const QMetaObject *mo, const QByteArray &name)
         for (int i = baseOf(mo)->methodCount(); i < mo->methodCount(); ++i) {
             const QMetaMethod method = mo->method(i);
             if (method.methodType() == QMetaMethod::Method && method.access() == QMetaMethod::Public)
-                entry.byName[method.name()].append(i);
+                entry.byName[method.name()].append(KnownMethod{i, {}, false});
         }
     }
-    return entry.byName.value(name);
+    const auto found = entry.byName.find(name);
+    if (found == entry.byName.end())
+        return {};
+    for (KnownMethod &method : *found) {
+        if (!method.described) {
+            method.parameters = parameters(mo->method(method.index));
+            method.described = true;
+        }
+    }
+    return *found;
+}
+
+// Whether the object carries the error its member raised. Read only when it is there: the
+// name is looked up among every declared property first, which would cost more than most
+// calls.
+bool hasMemberError(const QObject *object)
+{
+    return object->dynamicPropertyNames().contains(QByteArrayView(MemberErrorProperty));
 }
 
 QString friendlyType(QMetaType type)
@@ -275,6 +300,27 @@ QString describe(const Member &m)
 
 bool convert(const QVariant &value, QMetaType type, QVariant &converted, QString *error)
 {
+    // Most arguments come with the parameter's own type; numbers and texts of it go as they
+    // are.
+    if (value.typeId() == type.id()) {
+        switch (type.id()) {
+        case QMetaType::Bool:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::UChar:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+            converted = value;
+            return true;
+        default:
+            break;
+        }
+    }
     switch (type.id()) {
     case QMetaType::QVariant:
         converted = value;
@@ -439,17 +485,17 @@ CallResult call(QObject *object, const QByteArray &name, QVariantList &args)
     const QMetaObject *mo = object->metaObject();
     const QMetaObject *base = baseOf(mo);
 
-    QMetaMethod chosen;
-    bool nameKnown = false;
+    const QList<KnownMethod> candidates = methodsNamed(mo, name);
+    const KnownMethod *chosen = nullptr;
+    const bool nameKnown = !candidates.isEmpty();
     int mostParameters = -1;
     int fewestParameters = std::numeric_limits<int>::max();
-    for (const int i : methodsNamed(mo, name)) {
-        const QMetaMethod method = mo->method(i);
-        nameKnown = true;
-        mostParameters = qMax(mostParameters, method.parameterCount());
-        fewestParameters = qMin(fewestParameters, method.parameterCount());
-        if (method.parameterCount() == args.size())
-            chosen = method;
+    for (const KnownMethod &method : candidates) {
+        const int count = int(method.parameters.size());
+        mostParameters = qMax(mostParameters, count);
+        fewestParameters = qMin(fewestParameters, count);
+        if (count == args.size())
+            chosen = &method;
     }
 
     if (!nameKnown) {
@@ -467,7 +513,7 @@ CallResult call(QObject *object, const QByteArray &name, QVariantList &args)
         result.value = mo->property(propertyIndex).read(object);
         return result;
     }
-    if (!chosen.isValid()) {
+    if (!chosen) {
         result.failure = Failure::ArgumentCount;
         result.error = fewestParameters == mostParameters
                 ? u"'%1' takes %2 argument(s), not %3."_s.arg(QString::fromLatin1(name)).arg(mostParameters).arg(args.size())
@@ -476,16 +522,16 @@ CallResult call(QObject *object, const QByteArray &name, QVariantList &args)
     }
 
     // Storage for every argument; by-reference parameters get a pointer to their value.
-    const int count = chosen.parameterCount();
-    QList<QVariant> values(count);
-    QList<QVariant> before(count);
-    std::vector<void *> pointers(std::size_t(count), nullptr);
-    std::vector<void *> argv(std::size_t(count) + 1, nullptr);
-    QList<Parameter> parameters;
-    const QList<QByteArray> parameterNames = chosen.parameterNames();
+    const QList<Parameter> &parameters = chosen->parameters;
+    const QMetaMethod method = mo->method(chosen->index);
+    const int count = int(parameters.size());
+    // Held on the stack for the usual few arguments: hosts make such calls by the hundred.
+    QVarLengthArray<QVariant, 8> values(count);
+    QVarLengthArray<QVariant, 8> before(count);
+    QVarLengthArray<void *, 8> pointers(count, nullptr);
+    QVarLengthArray<void *, 9> argv(count + 1, nullptr);
     for (int i = 0; i < count; ++i) {
-        const Parameter p = parameterOf(chosen, i, parameterNames);
-        parameters.append(p);
+        const Parameter &p = parameters.at(i);
         QString why;
         if (!p.type.isValid() || !convert(args.at(i), p.type, values[i], &why)) {
             result.failure = Failure::BadArgument;
@@ -496,22 +542,24 @@ CallResult call(QObject *object, const QByteArray &name, QVariantList &args)
         values[i] = storageFor(p.type, values[i]);
         before[i] = fromStorage(values[i]);
         if (p.byReference) {
-            pointers[std::size_t(i)] = values[i].data();
-            argv[std::size_t(i) + 1] = &pointers[std::size_t(i)];
+            pointers[i] = values[i].data();
+            argv[i + 1] = &pointers[i];
         } else {
-            argv[std::size_t(i) + 1] = values[i].data();
+            argv[i + 1] = values[i].data();
         }
     }
     QVariant returned;
-    if (chosen.returnMetaType().isValid() && chosen.returnMetaType().id() != QMetaType::Void) {
-        returned = QVariant(chosen.returnMetaType());
+    const QMetaType returnType = method.returnMetaType();
+    if (returnType.isValid() && returnType.id() != QMetaType::Void) {
+        returned = QVariant(returnType);
         argv[0] = returned.data();
     }
 
-    object->setProperty(MemberErrorProperty, QVariant());
-    QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, chosen.methodIndex(), argv.data());
+    if (hasMemberError(object))
+        object->setProperty(MemberErrorProperty, QVariant());
+    QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, chosen->index, argv.data());
 
-    const QVariantList raised = object->property(MemberErrorProperty).toList();
+    const QVariantList raised = hasMemberError(object) ? object->property(MemberErrorProperty).toList() : QVariantList();
     if (!raised.isEmpty()) {
         object->setProperty(MemberErrorProperty, QVariant());
         result.failure = Failure::Raised;
