@@ -3,6 +3,8 @@
 
 #include <QImage>
 
+#include <future>
+
 namespace Parlon::ComponentPictures {
 
 // The pictures of the component's resources, by id.
@@ -17,7 +19,14 @@ enum Id : int {
 constexpr int FlagWidth = 16;
 constexpr int FlagHeight = 11;
 
-// The picture with this id (24 bits per pixel); a null image when there is none.
+// The picture with this id (24 bits per pixel); a null image when there is none. Safe to call
+// from any thread.
 QImage picture(int id);
+
+// Decodes every picture on a thread of its own, so that a window's first flags are there
+// without decoding on its thread; a picture asked for meanwhile is decoded where it is asked
+// for. The future's destructor waits for the thread. Once every picture has been decoded,
+// the future is empty and no thread is started.
+std::future<void> decodeAllInBackground();
 
 } // namespace Parlon::ComponentPictures
