@@ -1,22 +1,18 @@
 // Tessaly: the desktop translator. It takes no command line and keeps no settings; all that
 // persists belongs to the component.
 
+#include "early_start.h"
 #include "frmu.h"
 #include "tool_windows.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 
 int main(int argc, char *argv[])
 {
+    EarlyStart::begin();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tessaly"));
-    QApplication::setApplicationVersion(QStringLiteral("2.5"));
-    // Desktops without a theme of their own still get themed pictures where one is
-    // installed.
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    EarlyStart::setUpApplication();
 
     frmU window;
     if (!window.isValid()) {

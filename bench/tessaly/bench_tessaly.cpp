@@ -9,6 +9,7 @@
 // Usage: bench_tessaly [--rounds N]     (offscreen unless QT_QPA_PLATFORM says otherwise)
 
 #include "component_library.h"
+#include "early_start.h"
 #include "frmu.h"
 #include "unitext.h"
 
@@ -218,7 +219,13 @@ int main(int argc, char *argv[])
     }();
     if (args.value(0) == "--child"_L1) {
         qputenv("PARLON_HOME", qgetenv("BENCH_TESSALY_HOME"));
+        // The main window starts as the program starts it; the peer as any program starts.
+        const bool program = args.value(1) == "main"_L1 || args.value(1) == "stall-main"_L1;
+        if (program)
+            EarlyStart::begin();
         QApplication app(argc, argv);
+        if (program)
+            EarlyStart::setUpApplication();
         return child(args.value(1));
     }
     QCoreApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include "combo_box_ex.h"
 #include "component_handle.h"
 #include "component_library.h"
+#include "early_start.h"
 #include "image_list.h"
 #include "interface_color.h"
 #include "twips.h"
@@ -60,6 +61,9 @@ public:
     StartUpWarmer()
         : m_thread(QThread::create([] {
             QFontDatabase::families();
+            // What the toolkit learns of a font's fallbacks it keeps for every thread: the
+            // window's first measuring of text finds it here.
+            QFontMetrics(QGuiApplication::font()).height();
             QImageReader::supportedImageFormats();
         }))
     {
@@ -81,8 +85,10 @@ frmU::frmU(QWidget *parent)
 {
     setObjectName(u"frmU"_s);
     // The component library's code loads while the window makes its own controls, and the
-    // fonts and picture decoders are made ready meanwhile.
+    // fonts and picture decoders are made ready meanwhile. The controls need the font
+    // configuration read early: until it is there, they wait for it.
     ComponentLibraryLoader loading(u"Parlon.Kiv"_s);
+    EarlyStart::finish();
     const StartUpWarmer warmer;
     createControls();
     m_library = std::make_unique<ComponentLibrary>(u"Parlon.Kiv"_s, loading);
