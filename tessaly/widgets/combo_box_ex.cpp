@@ -53,6 +53,58 @@ private:
     ucComboBoxEx *m_combo;
 };
 
+// An item of the list holding its image indexes, data and indent itself: a list of a hundred
+// languages is filled without the item searching its values for each of them.
+class ComboItem : public QStandardItem
+{
+public:
+    ComboItem(const QString &text, int iconIndex, int iconIndexSelected, int itemData, int indent)
+        : QStandardItem(text)
+        , m_values{iconIndex, iconIndexSelected, itemData, indent}
+    {
+    }
+
+    int type() const override { return UserType + 1; }
+    QStandardItem *clone() const override { return new ComboItem(*this); }
+
+    QVariant data(int role) const override
+    {
+        if (const int *value = own(role))
+            return *value;
+        return QStandardItem::data(role);
+    }
+
+    void multiData(QModelRoleDataSpan roleDataSpan) const override
+    {
+        QStandardItem::multiData(roleDataSpan);
+        for (QModelRoleData &roleData : roleDataSpan) {
+            if (const int *value = own(roleData.role()))
+                roleData.setData(*value);
+        }
+    }
+
+    void setData(const QVariant &value, int role) override
+    {
+        int *own = const_cast<int *>(this->own(role));
+        if (!own) {
+            QStandardItem::setData(value, role);
+            return;
+        }
+        if (*own == value.toInt())
+            return;
+        *own = value.toInt();
+        emitDataChanged();
+    }
+
+private:
+    const int *own(int role) const
+    {
+        return role >= IconIndexRole && role <= IndentRole ? &m_values[role - IconIndexRole] : nullptr;
+    }
+
+    int m_values[4]; // by role, from IconIndexRole
+};
+
 } // namespace
 
 ucComboBoxEx::ucComboBoxEx(QWidget *parent)
@@ -78,13 +130,9 @@ bool ucComboBoxEx::AddItem(const QString &text, int indexInsertBefore, int iconI
     const int selectedIcon = iconIndexSelected < 0 ? iconIndex : iconIndexSelected;
     // The item enters the list with all its values: a list of a hundred languages is filled
     // with one change of the list per item instead of six.
-    auto *item = new QStandardItem(text);
-    item->setData(iconIndex, IconIndexRole);
-    item->setData(selectedIcon, IconIndexSelectedRole);
-    item->setData(itemData, ItemDataRole);
-    item->setData(qMax(0, indent), IndentRole);
+    auto *item = new ComboItem(text, iconIndex, selectedIcon, itemData, qMax(0, indent));
     if (m_images)
-        item->setIcon(QIcon(m_images->image(selectedIcon)));
+        item->setIcon(m_images->icon(selectedIcon));
     if (auto *items = qobject_cast<QStandardItemModel *>(model())) {
         items->insertRow(at, item);
     } else {
@@ -163,7 +211,7 @@ void ucComboBoxEx::refreshImages()
 {
     // The closed box shows the selected image of the current item through the item's icon.
     for (int i = 0; i < count(); ++i)
-        setItemIcon(i, m_images ? QIcon(m_images->image(ItemIconIndexSelected(i))) : QIcon());
+        setItemIcon(i, m_images ? m_images->icon(ItemIconIndexSelected(i)) : QIcon());
     if (view())
         view()->viewport()->update();
 }

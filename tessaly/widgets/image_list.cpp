@@ -41,6 +41,7 @@ void cImageList::destroyList()
     registry().remove(old);
     m_handle = 0;
     m_images.clear();
+    m_icons.clear();
     m_size = {};
     Q_EMIT destroyedList(old);
 }
@@ -78,6 +79,18 @@ bool cImageList::CreateFromHandle(int depth, int sizeX, int sizeY, const QPixmap
 QPixmap cImageList::image(int index) const
 {
     return index >= 0 && index < m_images.size() ? m_images.at(index) : QPixmap();
+}
+
+QIcon cImageList::icon(int index) const
+{
+    if (index < 0 || index >= m_images.size())
+        return {};
+    if (m_icons.size() != m_images.size())
+        m_icons = QList<QIcon>(m_images.size());
+    QIcon &icon = m_icons[index];
+    if (icon.isNull())
+        icon = QIcon(m_images.at(index));
+    return icon;
 }
 
 cImageList *cImageList::fromHandle(int handle)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
@@ -29,6 +30,9 @@ public:
     QSize imageSize() const { return m_size; }
     // Image index, or a null pixmap outside the list.
     QPixmap image(int index) const;
+    // Image index as an icon (one icon per image, shared by everything showing it), or a null
+    // icon outside the list.
+    QIcon icon(int index) const;
 
     // The list with this handle, or null.
     static cImageList *fromHandle(int handle);
@@ -43,4 +47,5 @@ private:
     int m_handle = 0;
     QSize m_size;
     QList<QPixmap> m_images;
+    mutable QList<QIcon> m_icons; // made when first asked for
 };
