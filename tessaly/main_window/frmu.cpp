@@ -14,17 +14,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -51,45 +48,17 @@ constexpr PanelRow totalsPanel[] = {
     {9, 2, "Word/Chr:"}, {8, 3, "Avg Chr/Sec:"}, {11, 4, "Sent:"}, {12, 5, "Received:"},
 };
 
-// The desktop's fonts and the picture decoders are made ready the first time a program needs
-// them, which takes a while. A helper thread makes them ready while the window's thread makes
-// its controls (which wait for the fonts) and another loads the component library, so that
-// the controls and pictures find them ready. Both may be used from any thread.
-class StartUpWarmer
-{
-public:
-    StartUpWarmer()
-        : m_thread(QThread::create([] {
-            QFontDatabase::families();
-            // What the toolkit learns of a font's fallbacks it keeps for every thread: the
-            // window's first measuring of text finds it here.
-            QFontMetrics(QGuiApplication::font()).height();
-            QImageReader::supportedImageFormats();
-        }))
-    {
-        m_thread->setObjectName(u"start-up warmer"_s);
-        m_thread->start();
-    }
-    ~StartUpWarmer() { m_thread->wait(); }
-    StartUpWarmer(const StartUpWarmer &) = delete;
-    StartUpWarmer &operator=(const StartUpWarmer &) = delete;
-
-private:
-    std::unique_ptr<QThread> m_thread;
-};
-
 } // namespace
 
 frmU::frmU(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(u"frmU"_s);
-    // The component library's code loads while the window makes its own controls, and the
-    // fonts and picture decoders are made ready meanwhile. The controls need the font
-    // configuration read early: until it is there, they wait for it.
+    // The component library's code loads while the window makes its own controls. The
+    // controls need the font configuration the program's start began to read: until it is
+    // there, they wait for it.
     ComponentLibraryLoader loading(u"Parlon.Kiv"_s);
     EarlyStart::finish();
-    const StartUpWarmer warmer;
     createControls();
     m_library = std::make_unique<ComponentLibrary>(u"Parlon.Kiv"_s, loading);
     m_kiv = ComponentHandle::placeOn(this, *m_library, &m_error);
