@@ -36,8 +36,6 @@ PARLON_PACKAGES=(
     # virtual display for pictures and runs without a desktop, and the accessibility bus
     # through which its windows are read and driven
     adwaita-icon-theme xvfb xauth dbus at-spi2-core python3-pyatspi
-    #   the font configuration library Tessaly reads while the toolkit starts
-    libfontconfig-dev
     #   a font with the Chinese, Japanese and Korean characters that the Unicode tools
     #   window and the samples show
     fonts-wqy-microhei

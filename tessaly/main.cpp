@@ -1,7 +1,7 @@
 // Tessaly: the desktop translator. It takes no command line and keeps no settings; all that
 // persists belongs to the component.
 
-#include "early_start.h"
+#include "application_setup.h"
 #include "frmu.h"
 #include "tool_windows.h"
 
@@ -10,9 +10,8 @@
 
 int main(int argc, char *argv[])
 {
-    EarlyStart::begin();
     QApplication app(argc, argv);
-    EarlyStart::setUpApplication();
+    setUpApplication();
 
     frmU window;
     if (!window.isValid()) {

@@ -8,8 +8,8 @@
 //     translation box, against a plain text editor given the same text at once.
 // Usage: bench_tessaly [--rounds N]     (offscreen unless QT_QPA_PLATFORM says otherwise)
 
+#include "application_setup.h"
 #include "component_library.h"
-#include "early_start.h"
 #include "frmu.h"
 #include "unitext.h"
 
@@ -219,13 +219,10 @@ int main(int argc, char *argv[])
     }();
     if (args.value(0) == "--child"_L1) {
         qputenv("PARLON_HOME", qgetenv("BENCH_TESSALY_HOME"));
-        // The main window starts as the program starts it; the peer as any program starts.
-        const bool program = args.value(1) == "main"_L1 || args.value(1) == "stall-main"_L1;
-        if (program)
-            EarlyStart::begin();
         QApplication app(argc, argv);
-        if (program)
-            EarlyStart::setUpApplication();
+        // The main window starts as the program starts it; the peer as any program starts.
+        if (args.value(1) == "main"_L1 || args.value(1) == "stall-main"_L1)
+            setUpApplication();
         return child(args.value(1));
     }
     QCoreApplication app(argc, argv);

@@ -3,7 +3,6 @@
 #include "combo_box_ex.h"
 #include "component_handle.h"
 #include "component_library.h"
-#include "early_start.h"
 #include "image_list.h"
 #include "interface_color.h"
 #include "twips.h"
@@ -54,11 +53,8 @@ frmU::frmU(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(u"frmU"_s);
-    // The component library's code loads while the window makes its own controls. The
-    // controls need the font configuration the program's start began to read: until it is
-    // there, they wait for it.
+    // The component library's code loads while the window makes its own controls.
     ComponentLibraryLoader loading(u"Parlon.Kiv"_s);
-    EarlyStart::finish();
     createControls();
     m_library = std::make_unique<ComponentLibrary>(u"Parlon.Kiv"_s, loading);
     m_kiv = ComponentHandle::placeOn(this, *m_library, &m_error);
