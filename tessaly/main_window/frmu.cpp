@@ -53,15 +53,19 @@ frmU::frmU(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(u"frmU"_s);
-    // The component library's code loads while the window makes its own controls.
+    // The component library's code loads while the window makes and lays out its own
+    // controls and measures them (the first measuring of each control's text is the slow
+    // one; the window's size is taken from the same measures once the component is in).
     ComponentLibraryLoader loading(u"Parlon.Kiv"_s);
     createControls();
+    layOutControls();
+    centralWidget()->minimumSizeHint();
     m_library = std::make_unique<ComponentLibrary>(u"Parlon.Kiv"_s, loading);
     m_kiv = ComponentHandle::placeOn(this, *m_library, &m_error);
     m_component = qobject_cast<QWidget *>(m_kiv->component());
     if (!m_component)
         return;
-    layOutControls();
+    placeComponent();
     connectEvents();
     load();
 }
@@ -315,15 +319,19 @@ void frmU::layOutControls()
     quick->addWidget(m_img[5]);
     root->addLayout(quick);
 
-    // The status line with the progress bar under it.
-    auto *status = new QHBoxLayout;
-    status->addWidget(m_lbl[1], 1);
-    m_component->setFixedSize(m_component->sizeHint());
-    status->addWidget(m_component);
-    root->addLayout(status);
+    // The status line with the progress bar under it; the component joins it once it is made.
+    m_statusLine = new QHBoxLayout;
+    m_statusLine->addWidget(m_lbl[1], 1);
+    root->addLayout(m_statusLine);
     root->addWidget(m_barStrip);
     for (int i : {3, 4, 6, 7}) // menu pictures only
         m_img[i]->setVisible(false);
+}
+
+void frmU::placeComponent()
+{
+    m_component->setFixedSize(m_component->sizeHint());
+    m_statusLine->addWidget(m_component);
 }
 
 void frmU::connectEvents()

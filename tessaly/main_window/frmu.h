@@ -29,6 +29,8 @@ class ucComboBoxEx;
 // The controls form arrays addressed by index, as the window's handlers use them; each has
 // the object name of its array and index ("txt_0", "cmd_1", "lbl_13", "cmb_5", "chk_2",
 // "img_9"), so that form translation and tests find them.
+class QHBoxLayout;
+
 class frmU : public QMainWindow
 {
     Q_OBJECT
@@ -105,6 +107,7 @@ protected:
 private:
     void createControls();
     void layOutControls();
+    void placeComponent();
     void load();
     void buildMenus();
     void connectEvents();
@@ -149,6 +152,7 @@ private:
     QHash<int, QLabel *> m_img;
     QTimer *m_tmr = nullptr;
     QWidget *m_barStrip = nullptr;
+    QHBoxLayout *m_statusLine = nullptr; // the status text, then the component
 
     // Menus.
     QMenu *m_mnuFile = nullptr;
