@@ -734,6 +734,8 @@ void frmD::refreshShownState()
         applyEditMode();
     if (std::exchange(m_countersStale, false))
         showCounters();
+    if (std::exchange(m_batchEnded, false))
+        m_pacer->repaintSoon();
 }
 
 void frmD::downloadComplete(const DirectEventRelay::Arguments &e)
@@ -748,6 +750,13 @@ void frmD::downloadComplete(const DirectEventRelay::Arguments &e)
     m_totalBytesDone += argument<int>(e, 3);
     m_countersStale = true;
     m_editModeStale = true;
+    // The end of a batch is shown at once: no event after it would bring it to the screen
+    // sooner, and pacing the repaints of a window that no longer changes saves nothing.
+    if (count("DowloadCountInQueue") + count("DowloadCountDownloading") == 0) {
+        m_batchEnded = true;
+        m_refreshTimer.start(0);
+        return;
+    }
     scheduleRefresh();
 }
 

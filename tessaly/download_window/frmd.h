@@ -152,6 +152,8 @@ private:
     QElapsedTimer m_sinceRefresh;
     bool m_countersStale = false;
     bool m_editModeStale = false;
+    // The last download of a batch has ended: the next refresh is painted without waiting.
+    bool m_batchEnded = false;
     bool m_refreshing = false;
     mutable QHash<int, QString> m_refreshTexts;
     QHash<double, QString> m_kmgTexts;

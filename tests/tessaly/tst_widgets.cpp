@@ -64,6 +64,7 @@ private Q_SLOTS:
     void gridCellPictures_data();
     void gridCellPictures();
     void pacedWindowPaintsLastState();
+    void pacedWindowShowsEndOfBurstSoon();
     void gridCellsForScreenReaders();
 
 private:
@@ -852,6 +853,40 @@ void TestWidgets::pacedWindowPaintsLastState()
         const qint64 gap = counter->painted.at(i).second - counter->painted.at(i - 1).second;
         QVERIFY2(gap >= interval / 2, qPrintable(u"paints %1 ms apart"_s.arg(gap)));
     }
+}
+
+// Told that a burst of changes is over, a paced window paints what it holds back on the next
+// turn, and what is asked for within one interval after that without waiting.
+void TestWidgets::pacedWindowShowsEndOfBurstSoon()
+{
+    QWidget window;
+    auto *counter = new Counter;
+    auto *layout = new QHBoxLayout(&window);
+    layout->addWidget(counter);
+    // An interval no run of this test lasts: whatever is painted after the first request
+    // was let through.
+    auto *pacer = new PaintPacer(&window, 3600 * 1000);
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const auto change = [&] {
+        ++counter->value;
+        counter->update();
+        QCoreApplication::processEvents();
+    };
+    change();
+    change();
+    QVERIFY(pacer->holding());
+    QVERIFY(counter->painted.isEmpty() || counter->painted.constLast().first < counter->value);
+
+    pacer->repaintSoon();
+    QTRY_VERIFY(!counter->painted.isEmpty() && counter->painted.constLast().first == counter->value);
+    QVERIFY(!pacer->holding());
+    change();
+    QCOMPARE(pacer->untilNextRepaint(), 0);
+    QTRY_COMPARE(counter->painted.constLast().first, counter->value);
+    QVERIFY(!pacer->holding());
 }
 
 // What a screen reader gets of the grid: cells by the rows shown, button cells as buttons that
