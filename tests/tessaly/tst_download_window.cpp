@@ -51,6 +51,7 @@ private Q_SLOTS:
     void saveAs_data();
     void saveAs();
     void boundOfFifty();
+    void newRowBecomesCurrent();
     void closingHides();
 
 private:
@@ -360,6 +361,26 @@ void TestDownloadWindow::boundOfFifty()
     command(*window, 4)->click();
     QCOMPARE(window->grid()->Rows(), 0);
     QVERIFY(!download->isEnabled());
+}
+
+// The newest row becomes the current one, scrolled into view; a row the user makes current
+// meanwhile stays so.
+void TestDownloadWindow::newRowBecomesCurrent()
+{
+    const auto window = makeWindow();
+    QVERIFY(window->isValid());
+    LynxGrid *grid = window->grid();
+    QTableView *view = grid->view();
+    for (int i = 0; i < 12; ++i)
+        command(*window, 0)->click();
+    QTRY_COMPARE(grid->Row(), 11);
+    const QRect newest = view->visualRect(view->currentIndex());
+    QVERIFY(view->viewport()->rect().contains(newest));
+
+    command(*window, 0)->click();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(command(*window, 4)->isEnabled(), 60000);
+    QCOMPARE(grid->Row(), 0);
 }
 
 void TestDownloadWindow::closingHides()
