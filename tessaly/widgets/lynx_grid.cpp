@@ -392,11 +392,28 @@ LynxGridView::LynxGridView(QWidget *parent)
     installAccessibility();
 }
 
+// Whether the text surely takes one line of a cell of that width: printable ASCII (drawn in the
+// view's own font, without fallback fonts that could make a line higher) whose advance leaves
+// room for the cell's text margins and more.
+static bool takesOneLine(const QString &text, int cellWidth, const QFontMetrics &metrics, int textMargin)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    }
+    constexpr int Spare = 2;
+    return metrics.horizontalAdvance(text) + 2 * textMargin + Spare <= cellWidth;
+}
+
 int LynxGridView::cellHeightHint(const QModelIndex &shown, QStyleOptionViewItem &option)
 {
     const int column = shown.column();
-    if (m_heightsByText.size() <= column)
+    if (m_heightsByText.size() <= column) {
         m_heightsByText.resize(column + 1);
+        m_oneLineHeights.resize(column + 1, -1);
+    }
     QHash<QString, int> &known = m_heightsByText[column];
     const QString text = shown.data(Qt::DisplayRole).toString();
     const auto found = known.constFind(text);
@@ -405,7 +422,17 @@ int LynxGridView::cellHeightHint(const QModelIndex &shown, QStyleOptionViewItem 
     // What QTableView gives the delegate when it measures a wrapped cell: the column's width
     // less the grid line.
     option.rect = QRect(0, 0, columnWidth(column) - (showGrid() ? 1 : 0), qMax(1, rowHeight(shown.row())));
-    const int height = itemDelegateForIndex(shown)->sizeHint(option, shown).height();
+    // Every text that surely takes one line is as high as the first of them measured: sizes,
+    // speeds and times give a column a new text on nearly every report, and laying each out
+    // costs far more than its advance.
+    const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, this) + 1;
+    const bool oneLine = takesOneLine(text, option.rect.width(), QFontMetrics(option.font), textMargin);
+    int height = oneLine ? m_oneLineHeights.at(column) : -1;
+    if (height < 0) {
+        height = itemDelegateForIndex(shown)->sizeHint(option, shown).height();
+        if (oneLine)
+            m_oneLineHeights[column] = height;
+    }
     // Sizes and speeds give a column many texts over a long session.
     if (known.size() >= 4096)
         known.clear();
@@ -437,13 +464,16 @@ int LynxGridView::rowHeightHint(int shownRow)
 
 void LynxGridView::forgetHeights(int column)
 {
-    if (column >= 0 && column < m_heightsByText.size())
+    if (column >= 0 && column < m_heightsByText.size()) {
         m_heightsByText[column].clear();
+        m_oneLineHeights[column] = -1;
+    }
 }
 
 void LynxGridView::forgetAllHeights()
 {
     m_heightsByText.clear();
+    m_oneLineHeights.clear();
     m_headerHeight = -1;
 }
 

@@ -176,7 +176,8 @@ private:
 // means laying it out, which costs far more than anything else the grid does when its rows
 // change often. A column's cells share their look (font, width, alignment, type), so a cell's
 // height depends only on its text: each column remembers the height of every text it has
-// measured, until the column's width, the font or the style changes.
+// measured, until the column's width, the font or the style changes; a text that surely takes
+// one line is as high as any other such text of its column, and is not laid out at all.
 class LynxGridView : public QTableView
 {
     Q_OBJECT
@@ -211,5 +212,7 @@ private:
 
     LynxGridDelegate *m_delegate;
     QList<QHash<QString, int>> m_heightsByText;
+    // Per column, the height of a text that takes one line (-1 until one is measured).
+    QList<int> m_oneLineHeights;
     int m_headerHeight = -1;
 };

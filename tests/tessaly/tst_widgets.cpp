@@ -619,13 +619,14 @@ static int measuredRowHeight(QTableView *view, int shownRow)
     return qMax(measuring->sizeHintForRow(shownRow), view->verticalHeader()->sectionSizeHint(shownRow));
 }
 
-enum class GridChange { LongText, ShortTextAgain, NarrowerColumn, LargerFont, RowAdded, SortedByText };
+enum class GridChange { LongText, ShortTextAgain, TextsAroundColumnWidth, NarrowerColumn, LargerFont, RowAdded, SortedByText };
 
 void TestWidgets::gridRowHeightsFollowTexts_data()
 {
     QTest::addColumn<GridChange>("change");
     QTest::newRow("a long text wraps") << GridChange::LongText;
     QTest::newRow("a short text again") << GridChange::ShortTextAgain;
+    QTest::newRow("texts about as wide as the column") << GridChange::TextsAroundColumnWidth;
     QTest::newRow("a narrower column") << GridChange::NarrowerColumn;
     QTest::newRow("a larger font") << GridChange::LargerFont;
     QTest::newRow("a row added") << GridChange::RowAdded;
@@ -653,6 +654,21 @@ void TestWidgets::gridRowHeightsFollowTexts()
     case GridChange::ShortTextAgain:
         grid.setCellText(0, 1, u"short.zip"_s);
         break;
+    case GridChange::TextsAroundColumnWidth: {
+        // From a little narrower than the cell to a little wider, a word at a time: one line
+        // or two, each as high as the view measures it.
+        const QFontMetrics metrics(view->font());
+        const int width = view->columnWidth(1);
+        QString words = u"0"_s;
+        while (metrics.horizontalAdvance(words) < width - 24)
+            words += u" 0"_s;
+        for (; metrics.horizontalAdvance(words) < width + 8; words += u" 0"_s) {
+            grid.setCellText(2, 1, words);
+            QTRY_COMPARE(view->rowHeight(2), measuredRowHeight(view, 2));
+        }
+        QVERIFY(view->rowHeight(2) > view->rowHeight(1));
+        break;
+    }
     case GridChange::NarrowerColumn:
         view->setColumnWidth(1, view->columnWidth(1) / 2);
         break;
