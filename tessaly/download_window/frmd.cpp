@@ -605,7 +605,9 @@ void frmD::downloadDetails(const DirectEventRelay::Arguments &e)
     // while events keep coming. A cell written with what it holds costs nothing, and the
     // cells written here change only on a row's first and last events.
     scheduleRefresh();
-    m_grd->setCellText(r, ColId, QString::number(index));
+    // The Download command wrote the row's number; a row seen once holds it already.
+    if (!m_rowSeen.at(r))
+        m_grd->setCellText(r, ColId, QString::number(index));
     m_grd->setCellText(r, ColUrl, argument<QString>(e, 3));
 
     // In edit mode the grid is the source of the target file once the row has been seen.
