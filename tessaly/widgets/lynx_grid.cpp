@@ -255,17 +255,6 @@ void LynxGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->drawPixmap(option.rect.topLeft(), *known);
         return;
     }
-    // A look seen for the first time is drawn directly, and its picture kept only when it is
-    // seen again: many looks are never seen twice (the sizes, speeds and times of a running
-    // download), and for those a picture would cost more than the drawing itself.
-    const size_t seen = qHash(key);
-    if (!m_seenOnce.contains(seen)) {
-        if (m_seenOnce.size() >= 16384)
-            m_seenOnce.clear();
-        m_seenOnce.insert(seen);
-        drawCell(painter, look, type, value);
-        return;
-    }
     auto *picture = new QPixmap(look.rect.size() * ratio);
     picture->setDevicePixelRatio(ratio);
     picture->fill(ground.color());

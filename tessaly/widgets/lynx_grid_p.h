@@ -8,7 +8,6 @@
 #include <QCache>
 #include <QColor>
 #include <QPixmap>
-#include <QSet>
 #include <QStyledItemDelegate>
 #include <QHash>
 #include <QHeaderView>
@@ -131,9 +130,8 @@ size_t qHash(const LynxGridCellLook &look, size_t seed = 0);
 
 // Draws and edits the typed cells. A repaint of the grid draws every cell in the repainted
 // area, and drawing a cell (laying out its text, or a styled bar, button or box) costs far more
-// than copying a picture of it: the pictures of cells recently drawn more than once are kept,
-// and a cell that looks as one of them is copied. The view forgets them when its font, style or
-// colours change.
+// than copying a picture of it: the pictures of recently drawn cells are kept, and a cell that
+// looks as one of them is copied. The view forgets them when its font, style or colours change.
 class LynxGridDelegate : public QStyledItemDelegate
 {
 public:
@@ -143,11 +141,7 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
-    void forgetPictures()
-    {
-        m_pictures.clear();
-        m_seenOnce.clear();
-    }
+    void forgetPictures() { m_pictures.clear(); }
 
 private:
     // Draws the cell whose look is given into look.rect; value is the progress of a bar, or
@@ -156,8 +150,6 @@ private:
 
     // At most 4 MB of pictures (costs in kilobytes).
     mutable QCache<LynxGridCellLook, QPixmap> m_pictures{4096};
-    // The hashes of the looks drawn once without keeping their pictures.
-    mutable QSet<size_t> m_seenOnce;
 };
 
 // The grid's column headers. The view asks for their size after every change of its rows, and
