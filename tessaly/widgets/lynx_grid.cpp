@@ -27,7 +27,9 @@ QVariant LynxGridModel::data(const QModelIndex &index, int role) const
         return {};
     const LynxGridColumn &column = columns.at(index.column());
     const LynxGridRow &row = rows.at(index.row());
-    const LynxGridCell cell = row.cells.value(index.column());
+    // The view asks for a dozen roles of every cell it paints: the cell is read in place.
+    static const LynxGridCell noCell;
+    const LynxGridCell &cell = index.column() < row.cells.size() ? row.cells.at(index.column()) : noCell;
     switch (role) {
     case Qt::DisplayRole:
         if (column.dataType == LynxGrid::CheckBox)
