@@ -229,10 +229,27 @@ size_t qHash(const LynxGridCellLook &look, size_t seed)
     return qHashMulti(seed, look.text, look.width, look.height, look.type, look.value, look.state, look.back);
 }
 
+QRect LynxGridDelegate::inside(const QRect &cell)
+{
+    return cell.adjusted(0, 0, -GridLine, -GridLine);
+}
+
+void LynxGridDelegate::drawGridLines(QPainter *painter, const QRect &cell, const QStyleOptionViewItem &option)
+{
+    // The colour and places of the lines QTableView draws: the last column and row of pixels of
+    // each cell. Filled as rectangles, which costs a fraction of drawing them as lines.
+    const QWidget *widget = option.widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    const QColor color = QColor::fromRgba(QRgb(style->styleHint(QStyle::SH_Table_GridLineColor, &option, widget)));
+    painter->fillRect(QRect(cell.right() + 1 - GridLine, cell.top(), GridLine, cell.height()), color);
+    painter->fillRect(QRect(cell.left(), cell.bottom() + 1 - GridLine, cell.width() - GridLine, GridLine), color);
+}
+
 void LynxGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem look = option;
     initStyleOption(&look, index);
+    look.rect = inside(option.rect);
     const int type = index.data(LynxGridModel::DataTypeRole).toInt();
     int value = 0;
     if (type == LynxGrid::ProgressBar)
@@ -247,6 +264,7 @@ void LynxGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
     if (ground.style() != Qt::SolidPattern || !ground.isOpaque() || look.rect.isEmpty()) {
         drawCell(painter, look, type, value);
+        drawGridLines(painter, option.rect, option);
         return;
     }
     const LynxGridCellLook key{look.text, look.rect.width(), look.rect.height(), ratio, type, value,
@@ -257,7 +275,8 @@ void LynxGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->drawPixmap(option.rect.topLeft(), *known);
         return;
     }
-    auto *picture = new QPixmap(look.rect.size() * ratio);
+    // The picture holds the cell's grid lines too.
+    auto *picture = new QPixmap(option.rect.size() * ratio);
     picture->setDevicePixelRatio(ratio);
     picture->fill(ground.color());
     {
@@ -269,6 +288,7 @@ void LynxGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         onPicture.setLayoutDirection(painter->layoutDirection());
         look.rect.moveTopLeft(QPoint(0, 0));
         drawCell(&onPicture, look, type, value);
+        drawGridLines(&onPicture, QRect(QPoint(0, 0), option.rect.size()), option);
     }
     painter->drawPixmap(option.rect.topLeft(), *picture);
     // The cost is the picture's size in kilobytes.
@@ -315,6 +335,22 @@ void LynxGridDelegate::drawCell(QPainter *painter, QStyleOptionViewItem &look, i
         button.state = QStyle::State_Enabled | QStyle::State_Raised;
         style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
     }
+}
+
+QSize LynxGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // What the cell's content needs, and its grid lines.
+    QStyleOptionViewItem content = option;
+    content.rect = inside(option.rect);
+    return QStyledItemDelegate::sizeHint(content, index) + QSize(GridLine, GridLine);
+}
+
+void LynxGridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                            const QModelIndex &index) const
+{
+    QStyleOptionViewItem content = option;
+    content.rect = inside(option.rect);
+    QStyledItemDelegate::updateEditorGeometry(editor, content, index);
 }
 
 QWidget *LynxGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -422,13 +458,14 @@ int LynxGridView::cellHeightHint(const QModelIndex &shown, QStyleOptionViewItem 
     if (found != known.cend())
         return *found;
     // What QTableView gives the delegate when it measures a wrapped cell: the column's width
-    // less the grid line.
-    option.rect = QRect(0, 0, columnWidth(column) - (showGrid() ? 1 : 0), qMax(1, rowHeight(shown.row())));
+    // (the delegate leaves out the grid line).
+    option.rect = QRect(0, 0, columnWidth(column), qMax(1, rowHeight(shown.row())));
     // Every text that surely takes one line is as high as the first of them measured: sizes,
     // speeds and times give a column a new text on nearly every report, and laying each out
     // costs far more than its advance.
     const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, this) + 1;
-    const bool oneLine = takesOneLine(text, option.rect.width(), QFontMetrics(option.font), textMargin);
+    const bool oneLine = takesOneLine(text, LynxGridDelegate::inside(option.rect).width(), QFontMetrics(option.font),
+                                      textMargin);
     int height = oneLine ? m_oneLineHeights.at(column) : -1;
     if (height < 0) {
         height = itemDelegateForIndex(shown)->sizeHint(option, shown).height();
@@ -455,8 +492,6 @@ int LynxGridView::rowHeightHint(int shownRow)
         if (!isColumnHidden(column))
             hint = qMax(hint, cellHeightHint(shownModel->index(shownRow, column), option));
     }
-    if (showGrid())
-        hint += 1;
     // A row is never lower than the row header would make it, shown or not; every row header
     // holds a number of the same height.
     if (m_headerHeight < 0)
@@ -519,6 +554,10 @@ LynxGrid::LynxGrid(QWidget *parent)
     m_view->setModel(m_rows);
     m_view->setItemDelegate(m_view->delegate());
     m_view->setWordWrap(true);
+    // The delegate draws the grid lines with each cell, into the cell's kept picture:
+    // QTableView draws them anew over every repainted area, as lines, which cost as much as
+    // drawing the cells themselves from their pictures.
+    m_view->setShowGrid(false);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed

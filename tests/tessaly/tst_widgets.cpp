@@ -63,6 +63,7 @@ private Q_SLOTS:
     void gridResumedPaintingRepaintsChangedCells();
     void gridCellPictures_data();
     void gridCellPictures();
+    void gridLinesAsTableViewDrawsThem();
     void pacedWindowPaintsLastState();
     void pacedWindowShowsEndOfBurstSoon();
     void gridCellsForScreenReaders();
@@ -809,6 +810,47 @@ void TestWidgets::gridCellPictures()
             const int difference = qMax(qAbs(a.red() - b.red()), qMax(qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())));
             QVERIFY2(difference <= 2, qPrintable(u"pixel %1,%2 differs by %3"_s.arg(x).arg(y).arg(difference)));
         }
+    }
+}
+
+// The grid's cells carry their grid lines: in the colour and at the places where QTableView
+// draws its own over the same rows and columns.
+void TestWidgets::gridLinesAsTableViewDrawsThem()
+{
+    LynxGrid grid;
+    QVERIFY(showFilledGrid(grid));
+    QTableView *view = grid.view();
+    QTRY_COMPARE(view->rowHeight(2), measuredRowHeight(view, 2));
+    QTableView plain;
+    plain.setModel(view->model());
+    plain.setShowGrid(true);
+    plain.verticalHeader()->hide();
+    plain.horizontalHeader()->hide();
+    plain.resize(view->size());
+    for (int column = 0; column < grid.Cols(); ++column)
+        plain.setColumnWidth(column, view->columnWidth(column));
+    for (int row = 0; row < grid.Rows(); ++row)
+        plain.setRowHeight(row, view->rowHeight(row));
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    const QImage ours = view->viewport()->grab().toImage();
+    const QImage theirs = plain.viewport()->grab().toImage();
+    const int width = view->columnViewportPosition(grid.Cols() - 1) + view->columnWidth(grid.Cols() - 1);
+    const int height = view->rowViewportPosition(grid.Rows() - 1) + view->rowHeight(grid.Rows() - 1);
+    QVERIFY(width <= ours.width() && height <= ours.height());
+    const auto sameAt = [&](int x, int y) {
+        return ours.pixelColor(x, y) == theirs.pixelColor(x, y) ? QString()
+                                                                : u"pixel %1,%2 differs"_s.arg(x).arg(y);
+    };
+    for (int column = 0; column < grid.Cols(); ++column) {
+        const int x = view->columnViewportPosition(column) + view->columnWidth(column) - 1;
+        for (int y = 0; y < height; ++y)
+            QVERIFY2(sameAt(x, y).isEmpty(), qPrintable(sameAt(x, y)));
+    }
+    for (int row = 0; row < grid.Rows(); ++row) {
+        const int y = view->rowViewportPosition(row) + view->rowHeight(row) - 1;
+        for (int x = 0; x < width; ++x)
+            QVERIFY2(sameAt(x, y).isEmpty(), qPrintable(sameAt(x, y)));
     }
 }
 
