@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -329,6 +330,8 @@ void frmD::createControls()
     m_grd->setMinimumHeight(Twips::toPixels(2400));
     m_grd->view()->setAccessibleName(u"Downloads"_s);
     connect(m_grd, &LynxGrid::CellClick, this, &frmD::grdCellClick);
+    // A row the user makes current before the next refresh stays so.
+    connect(m_grd->view()->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { m_rowToSelect = -1; });
     connect(m_grd, &LynxGrid::CellButtonClick, this, &frmD::grdCellButtonClick);
 
     auto *statusColumn = new QVBoxLayout;
@@ -412,17 +415,29 @@ void frmD::showCounters()
 
 void frmD::applyEditMode()
 {
-    const bool edit = m_chk[11]->isChecked();
     m_grd->setRedraw(false);
-    m_grd->setAllowEdit(edit);
+    m_grd->setAllowEdit(m_chk[11]->isChecked());
     for (int row = 0; row < m_grd->Rows(); ++row) {
         m_grd->setRowVisible(row, true);
-        const quint32 color = edit && !m_grd->RowLocked(row) ? EditableColor : LockedColor;
-        m_grd->setCellBackColor(row, ColTarget, color);
-        for (const FlagPlace &flag : Flags)
-            m_grd->setCellBackColor(row, flag.column, color);
+        colourForEditMode(row);
     }
     m_grd->setRedraw(true);
+}
+
+// The cells a user may edit in edit mode (target and per-file flags) stand out in edit mode
+// while the row is not locked; otherwise they are grey as every locked cell.
+void frmD::colourForEditMode(int row)
+{
+    const quint32 color = m_chk[11]->isChecked() && !m_grd->RowLocked(row) ? EditableColor : LockedColor;
+    m_grd->setCellBackColor(row, ColTarget, color);
+    for (const FlagPlace &flag : Flags)
+        m_grd->setCellBackColor(row, flag.column, color);
+}
+
+void frmD::selectQueuedRow()
+{
+    if (m_rowToSelect >= 0)
+        m_grd->RowColSet(std::exchange(m_rowToSelect, -1));
 }
 
 // The progress bar: out of sight, or at the left edge of the status line.
@@ -448,6 +463,7 @@ void frmD::resizeEvent(QResizeEvent *event)
 // next event of that download takes it up.
 void frmD::writeTargetIntoSelectedRow()
 {
+    selectQueuedRow();
     const int row = m_grd->Row();
     if (!m_chk[11]->isChecked() || row < 0 || row >= m_grd->Rows() || m_grd->RowLocked(row))
         return;
@@ -481,15 +497,19 @@ void frmD::cmdClick(int index)
         m_grd->setCellText(row, ColStopButton, u"Stop"_s);
         for (int r = 0; r < m_grd->Rows(); ++r)
             m_grd->setRowVisible(r, true);
-        m_grd->RowColSet(m_grd->Rows() - 1);
+        colourForEditMode(row);
         m_grd->setRedraw(true);
+        // The new row becomes the current one, scrolled into view, at the next refresh: with
+        // clicks queued one per turn of the event loop, selecting and scrolling for each would
+        // repaint the grid's rows and scroll bar on every turn for a row shown for an instant.
+        m_rowToSelect = row;
+        scheduleRefresh();
 
         QVariantList args{m_txt[0]->text(), m_txt[1]->text(), readOptions()};
         for (const FlagPlace &flag : Flags)
             args.append(m_chk[flag.chk]->isChecked());
         m_kiv->call("DownloadFile", args);
 
-        applyEditMode();
         if (count("DowloadCountAll") < m_kiv->get("DownloadMax").toInt())
             m_cmd[0]->setEnabled(true);
         break;
@@ -513,6 +533,7 @@ void frmD::cmdClick(int index)
         m_rowFinished = {false};
         m_rowSeen = {false};
         m_rowsToShow.clear();
+        m_rowToSelect = -1;
         m_grd->setRedraw(false);
         while (m_grd->Rows() > 0)
             m_grd->RemoveRow(0);
@@ -561,11 +582,8 @@ void frmD::downloading(const DirectEventRelay::Arguments &e)
     m_statusLineColor = InterfaceColor::Highlight;
     m_statusLineStale = true;
     m_countersStale = true;
+    m_progressShown = true;
     scheduleRefresh();
-    if (!m_progressShown) {
-        m_progressShown = true;
-        setCursor(Qt::BusyCursor);
-    }
 }
 
 void frmD::downloadDetails(const DirectEventRelay::Arguments &e)
@@ -587,7 +605,9 @@ void frmD::downloadDetails(const DirectEventRelay::Arguments &e)
     // while events keep coming. A cell written with what it holds costs nothing, and the
     // cells written here change only on a row's first and last events.
     scheduleRefresh();
-    m_grd->setCellText(r, ColId, QString::number(index));
+    // The Download command wrote the row's number; a row seen once holds it already.
+    if (!m_rowSeen.at(r))
+        m_grd->setCellText(r, ColId, QString::number(index));
     m_grd->setCellText(r, ColUrl, argument<QString>(e, 3));
 
     // In edit mode the grid is the source of the target file once the row has been seen.
@@ -730,17 +750,28 @@ void frmD::refreshShownState()
         m_lbl[1]->setForeColor(m_statusLineColor);
     }
     placeBar(m_progressShown);
+    // The busy cursor follows the bar. Between the end of one download and the next report of
+    // the others the bar is out of sight only until the next refresh: the cursor is changed
+    // here rather than in the handlers, so that it does not flicker with every download.
+    if (m_progressShown != testAttribute(Qt::WA_SetCursor)) {
+        if (m_progressShown)
+            setCursor(Qt::BusyCursor);
+        else
+            unsetCursor();
+    }
+    selectQueuedRow();
     if (std::exchange(m_editModeStale, false))
         applyEditMode();
     if (std::exchange(m_countersStale, false))
         showCounters();
+    if (std::exchange(m_batchEnded, false))
+        m_pacer->repaintSoon();
 }
 
 void frmD::downloadComplete(const DirectEventRelay::Arguments &e)
 {
     m_lastPercent = 0;
     m_progressShown = false;
-    unsetCursor();
     const int errorNumber = argument<int>(e, 6);
     m_statusLine = argument<QString>(e, 2);
     m_statusLineColor = errorNumber != 0 ? InterfaceColor::Red : InterfaceColor::Highlight;
@@ -748,6 +779,13 @@ void frmD::downloadComplete(const DirectEventRelay::Arguments &e)
     m_totalBytesDone += argument<int>(e, 3);
     m_countersStale = true;
     m_editModeStale = true;
+    // The end of a batch is shown at once: no event after it would bring it to the screen
+    // sooner, and pacing the repaints of a window that no longer changes saves nothing.
+    if (count("DowloadCountInQueue") + count("DowloadCountDownloading") == 0) {
+        m_batchEnded = true;
+        m_refreshTimer.start(0);
+        return;
+    }
     scheduleRefresh();
 }
 

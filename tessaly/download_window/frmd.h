@@ -85,6 +85,9 @@ private:
 
     void showCounters();
     void applyEditMode();
+    void colourForEditMode(int row);
+    // Makes the row queued by the Download command current, unless the user chose a row since.
+    void selectQueuedRow();
     void placeBar(bool visible);
     void writeTargetIntoSelectedRow();
 
@@ -130,6 +133,8 @@ private:
     QList<bool> m_rowFinished{false};
     QList<bool> m_rowSeen{false};
     bool m_progressShown = false;
+    // The row the Download command added last, made current at the next refresh; -1 for none.
+    int m_rowToSelect = -1;
     int m_lastPercent = 0;
 
     // The latest shown values of a row's event, kept until the next refresh.
@@ -152,6 +157,8 @@ private:
     QElapsedTimer m_sinceRefresh;
     bool m_countersStale = false;
     bool m_editModeStale = false;
+    // The last download of a batch has ended: the next refresh is painted without waiting.
+    bool m_batchEnded = false;
     bool m_refreshing = false;
     mutable QHash<int, QString> m_refreshTexts;
     QHash<double, QString> m_kmgTexts;

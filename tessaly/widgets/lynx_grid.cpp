@@ -27,7 +27,9 @@ QVariant LynxGridModel::data(const QModelIndex &index, int role) const
         return {};
     const LynxGridColumn &column = columns.at(index.column());
     const LynxGridRow &row = rows.at(index.row());
-    const LynxGridCell cell = row.cells.value(index.column());
+    // The view asks for a dozen roles of every cell it paints: the cell is read in place.
+    static const LynxGridCell noCell;
+    const LynxGridCell &cell = index.column() < row.cells.size() ? row.cells.at(index.column()) : noCell;
     switch (role) {
     case Qt::DisplayRole:
         if (column.dataType == LynxGrid::CheckBox)
@@ -227,10 +229,27 @@ size_t qHash(const LynxGridCellLook &look, size_t seed)
     return qHashMulti(seed, look.text, look.width, look.height, look.type, look.value, look.state, look.back);
 }
 
+QRect LynxGridDelegate::inside(const QRect &cell)
+{
+    return cell.adjusted(0, 0, -GridLine, -GridLine);
+}
+
+void LynxGridDelegate::drawGridLines(QPainter *painter, const QRect &cell, const QStyleOptionViewItem &option)
+{
+    // The colour and places of the lines QTableView draws: the last column and row of pixels of
+    // each cell. Filled as rectangles, which costs a fraction of drawing them as lines.
+    const QWidget *widget = option.widget;
+    const QStyle *style = widget ? widget->style() : QApplication::style();
+    const QColor color = QColor::fromRgba(QRgb(style->styleHint(QStyle::SH_Table_GridLineColor, &option, widget)));
+    painter->fillRect(QRect(cell.right() + 1 - GridLine, cell.top(), GridLine, cell.height()), color);
+    painter->fillRect(QRect(cell.left(), cell.bottom() + 1 - GridLine, cell.width() - GridLine, GridLine), color);
+}
+
 void LynxGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem look = option;
     initStyleOption(&look, index);
+    look.rect = inside(option.rect);
     const int type = index.data(LynxGridModel::DataTypeRole).toInt();
     int value = 0;
     if (type == LynxGrid::ProgressBar)
@@ -245,6 +264,7 @@ void LynxGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
     if (ground.style() != Qt::SolidPattern || !ground.isOpaque() || look.rect.isEmpty()) {
         drawCell(painter, look, type, value);
+        drawGridLines(painter, option.rect, option);
         return;
     }
     const LynxGridCellLook key{look.text, look.rect.width(), look.rect.height(), ratio, type, value,
@@ -255,7 +275,8 @@ void LynxGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         painter->drawPixmap(option.rect.topLeft(), *known);
         return;
     }
-    auto *picture = new QPixmap(look.rect.size() * ratio);
+    // The picture holds the cell's grid lines too.
+    auto *picture = new QPixmap(option.rect.size() * ratio);
     picture->setDevicePixelRatio(ratio);
     picture->fill(ground.color());
     {
@@ -267,6 +288,7 @@ void LynxGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         onPicture.setLayoutDirection(painter->layoutDirection());
         look.rect.moveTopLeft(QPoint(0, 0));
         drawCell(&onPicture, look, type, value);
+        drawGridLines(&onPicture, QRect(QPoint(0, 0), option.rect.size()), option);
     }
     painter->drawPixmap(option.rect.topLeft(), *picture);
     // The cost is the picture's size in kilobytes.
@@ -313,6 +335,22 @@ void LynxGridDelegate::drawCell(QPainter *painter, QStyleOptionViewItem &look, i
         button.state = QStyle::State_Enabled | QStyle::State_Raised;
         style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
     }
+}
+
+QSize LynxGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // What the cell's content needs, and its grid lines.
+    QStyleOptionViewItem content = option;
+    content.rect = inside(option.rect);
+    return QStyledItemDelegate::sizeHint(content, index) + QSize(GridLine, GridLine);
+}
+
+void LynxGridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                            const QModelIndex &index) const
+{
+    QStyleOptionViewItem content = option;
+    content.rect = inside(option.rect);
+    QStyledItemDelegate::updateEditorGeometry(editor, content, index);
 }
 
 QWidget *LynxGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -392,20 +430,48 @@ LynxGridView::LynxGridView(QWidget *parent)
     installAccessibility();
 }
 
+// Whether the text surely takes one line of a cell of that width: printable ASCII (drawn in the
+// view's own font, without fallback fonts that could make a line higher) whose advance leaves
+// room for the cell's text margins and more.
+static bool takesOneLine(const QString &text, int cellWidth, const QFontMetrics &metrics, int textMargin)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            return false;
+    }
+    constexpr int Spare = 2;
+    return metrics.horizontalAdvance(text) + 2 * textMargin + Spare <= cellWidth;
+}
+
 int LynxGridView::cellHeightHint(const QModelIndex &shown, QStyleOptionViewItem &option)
 {
     const int column = shown.column();
-    if (m_heightsByText.size() <= column)
+    if (m_heightsByText.size() <= column) {
         m_heightsByText.resize(column + 1);
+        m_oneLineHeights.resize(column + 1, -1);
+    }
     QHash<QString, int> &known = m_heightsByText[column];
     const QString text = shown.data(Qt::DisplayRole).toString();
     const auto found = known.constFind(text);
     if (found != known.cend())
         return *found;
     // What QTableView gives the delegate when it measures a wrapped cell: the column's width
-    // less the grid line.
-    option.rect = QRect(0, 0, columnWidth(column) - (showGrid() ? 1 : 0), qMax(1, rowHeight(shown.row())));
-    const int height = itemDelegateForIndex(shown)->sizeHint(option, shown).height();
+    // (the delegate leaves out the grid line).
+    option.rect = QRect(0, 0, columnWidth(column), qMax(1, rowHeight(shown.row())));
+    // Every text that surely takes one line is as high as the first of them measured: sizes,
+    // speeds and times give a column a new text on nearly every report, and laying each out
+    // costs far more than its advance.
+    const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, this) + 1;
+    const bool oneLine = takesOneLine(text, LynxGridDelegate::inside(option.rect).width(), QFontMetrics(option.font),
+                                      textMargin);
+    int height = oneLine ? m_oneLineHeights.at(column) : -1;
+    if (height < 0) {
+        height = itemDelegateForIndex(shown)->sizeHint(option, shown).height();
+        if (oneLine)
+            m_oneLineHeights[column] = height;
+    }
     // Sizes and speeds give a column many texts over a long session.
     if (known.size() >= 4096)
         known.clear();
@@ -426,8 +492,6 @@ int LynxGridView::rowHeightHint(int shownRow)
         if (!isColumnHidden(column))
             hint = qMax(hint, cellHeightHint(shownModel->index(shownRow, column), option));
     }
-    if (showGrid())
-        hint += 1;
     // A row is never lower than the row header would make it, shown or not; every row header
     // holds a number of the same height.
     if (m_headerHeight < 0)
@@ -437,13 +501,16 @@ int LynxGridView::rowHeightHint(int shownRow)
 
 void LynxGridView::forgetHeights(int column)
 {
-    if (column >= 0 && column < m_heightsByText.size())
+    if (column >= 0 && column < m_heightsByText.size()) {
         m_heightsByText[column].clear();
+        m_oneLineHeights[column] = -1;
+    }
 }
 
 void LynxGridView::forgetAllHeights()
 {
     m_heightsByText.clear();
+    m_oneLineHeights.clear();
     m_headerHeight = -1;
 }
 
@@ -487,6 +554,10 @@ LynxGrid::LynxGrid(QWidget *parent)
     m_view->setModel(m_rows);
     m_view->setItemDelegate(m_view->delegate());
     m_view->setWordWrap(true);
+    // The delegate draws the grid lines with each cell, into the cell's kept picture:
+    // QTableView draws them anew over every repainted area, as lines, which cost as much as
+    // drawing the cells themselves from their pictures.
+    m_view->setShowGrid(false);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed

@@ -128,7 +128,7 @@ struct LynxGridCellLook
 };
 size_t qHash(const LynxGridCellLook &look, size_t seed = 0);
 
-// Draws and edits the typed cells. A repaint of the grid draws every cell in the repainted
+// Draws and edits the typed cells, each with its grid lines. A repaint of the grid draws every cell in the repainted
 // area, and drawing a cell (laying out its text, or a styled bar, button or box) costs far more
 // than copying a picture of it: the pictures of recently drawn cells are kept, and a cell that
 // looks as one of them is copied. The view forgets them when its font, style or colours change.
@@ -137,7 +137,14 @@ class LynxGridDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The width of the grid lines drawn at the right and bottom edges of every cell.
+    static constexpr int GridLine = 1;
+    // A cell's area less its grid lines.
+    static QRect inside(const QRect &cell);
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
@@ -147,6 +154,7 @@ private:
     // Draws the cell whose look is given into look.rect; value is the progress of a bar, or
     // for a check box 1 when ticked plus 2 when the user may tick it.
     void drawCell(QPainter *painter, QStyleOptionViewItem &look, int type, int value) const;
+    static void drawGridLines(QPainter *painter, const QRect &cell, const QStyleOptionViewItem &option);
 
     // At most 4 MB of pictures (costs in kilobytes).
     mutable QCache<LynxGridCellLook, QPixmap> m_pictures{4096};
@@ -176,7 +184,8 @@ private:
 // means laying it out, which costs far more than anything else the grid does when its rows
 // change often. A column's cells share their look (font, width, alignment, type), so a cell's
 // height depends only on its text: each column remembers the height of every text it has
-// measured, until the column's width, the font or the style changes.
+// measured, until the column's width, the font or the style changes; a text that surely takes
+// one line is as high as any other such text of its column, and is not laid out at all.
 class LynxGridView : public QTableView
 {
     Q_OBJECT
@@ -211,5 +220,7 @@ private:
 
     LynxGridDelegate *m_delegate;
     QList<QHash<QString, int>> m_heightsByText;
+    // Per column, the height of a text that takes one line (-1 until one is measured).
+    QList<int> m_oneLineHeights;
     int m_headerHeight = -1;
 };

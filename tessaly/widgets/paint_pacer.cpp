@@ -28,7 +28,7 @@ bool PaintPacer::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     if (m_release.isActive())
         return true; // already held back; the release repaints it too
-    if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < m_interval) {
+    if (m_unpacedUntil.hasExpired() && m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < m_interval) {
         m_release.start(int(m_interval - m_sinceRepaint.elapsed()));
         return true;
     }
@@ -40,9 +40,18 @@ int PaintPacer::untilNextRepaint() const
 {
     if (m_release.isActive())
         return qMax(0, m_release.remainingTime());
-    if (!m_sinceRepaint.isValid())
+    if (!m_unpacedUntil.hasExpired() || !m_sinceRepaint.isValid())
         return 0;
     return int(qMax<qint64>(0, m_interval - m_sinceRepaint.elapsed()));
+}
+
+void PaintPacer::repaintSoon()
+{
+    m_unpacedUntil.setRemainingTime(m_interval, Qt::PreciseTimer);
+    // A held-back request is released on the next turn rather than at once: the caller may be
+    // in the middle of changes that belong to the same picture.
+    if (m_release.isActive())
+        m_release.start(0);
 }
 
 void PaintPacer::release()

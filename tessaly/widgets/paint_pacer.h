@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -28,6 +29,11 @@ public:
     // How long (in milliseconds) a request to repaint made now would wait: 0 when it would
     // go out at once.
     int untilNextRepaint() const;
+    // For one interval from now nothing is held back, and what is held back now goes out on
+    // the next turn of the event loop: for the last state of a burst of changes, which no
+    // later change would bring to the screen sooner, and for what follows from it a turn or
+    // two later (a view lays out resized rows on a timer of its own).
+    void repaintSoon();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -41,4 +47,6 @@ private:
     QTimer m_release;
     // Set while the held-back request is being delivered, so that it passes the filter.
     bool m_releasing = false;
+    // Until when requests pass unpaced (repaintSoon); expired from the start.
+    QDeadlineTimer m_unpacedUntil;
 };

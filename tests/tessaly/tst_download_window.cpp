@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QHeaderView>
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void saveAs_data();
     void saveAs();
     void boundOfFifty();
+    void newRowBecomesCurrent();
+    void endOfBatchShownAtOnce();
     void closingHides();
 
 private:
@@ -360,6 +363,53 @@ void TestDownloadWindow::boundOfFifty()
     command(*window, 4)->click();
     QCOMPARE(window->grid()->Rows(), 0);
     QVERIFY(!download->isEnabled());
+}
+
+// The newest row becomes the current one, scrolled into view; a row the user makes current
+// meanwhile stays so.
+void TestDownloadWindow::newRowBecomesCurrent()
+{
+    const auto window = makeWindow();
+    QVERIFY(window->isValid());
+    LynxGrid *grid = window->grid();
+    QTableView *view = grid->view();
+    for (int i = 0; i < 12; ++i)
+        command(*window, 0)->click();
+    QTRY_COMPARE(grid->Row(), 11);
+    const QRect newest = view->visualRect(view->currentIndex());
+    QVERIFY(view->viewport()->rect().contains(newest));
+
+    command(*window, 0)->click();
+    view->setCurrentIndex(view->model()->index(0, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(command(*window, 4)->isEnabled(), 60000);
+    QCOMPARE(grid->Row(), 0);
+}
+
+// The end of a batch is shown within a few turns of the event loop after the last download
+// ends, not at the window's repaint pace.
+void TestDownloadWindow::endOfBatchShownAtOnce()
+{
+    const auto window = makeWindow();
+    QVERIFY(window->isValid());
+    LynxGrid *grid = window->grid();
+    // Handlers connected after the window's run after its own.
+    ComponentHandle events(window->kiv().component());
+    bool batchOver = false;
+    events.on("DownloadComplete", [&](const ComponentHandle::EventArgs &) {
+        batchOver = window->kiv().get("DowloadCountInQueue").toInt() + window->kiv().get("DowloadCountDownloading").toInt() == 0;
+    });
+    constexpr int Downloads = 3;
+    for (int i = 0; i < Downloads; ++i)
+        command(*window, 0)->click();
+    const QDeadlineTimer deadline(60000);
+    while (!batchOver && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QVERIFY(batchOver);
+    for (int turn = 0; turn < 4; ++turn)
+        QCoreApplication::processEvents();
+    const QString complete = m_mainKiv->call("GetString", {78}).toString();
+    for (int row = 0; row < Downloads; ++row)
+        QCOMPARE(grid->CellText(row, ColStatus), complete);
 }
 
 void TestDownloadWindow::closingHides()

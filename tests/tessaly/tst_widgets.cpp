@@ -63,7 +63,9 @@ private Q_SLOTS:
     void gridResumedPaintingRepaintsChangedCells();
     void gridCellPictures_data();
     void gridCellPictures();
+    void gridLinesAsTableViewDrawsThem();
     void pacedWindowPaintsLastState();
+    void pacedWindowShowsEndOfBurstSoon();
     void gridCellsForScreenReaders();
 
 private:
@@ -618,13 +620,14 @@ static int measuredRowHeight(QTableView *view, int shownRow)
     return qMax(measuring->sizeHintForRow(shownRow), view->verticalHeader()->sectionSizeHint(shownRow));
 }
 
-enum class GridChange { LongText, ShortTextAgain, NarrowerColumn, LargerFont, RowAdded, SortedByText };
+enum class GridChange { LongText, ShortTextAgain, TextsAroundColumnWidth, NarrowerColumn, LargerFont, RowAdded, SortedByText };
 
 void TestWidgets::gridRowHeightsFollowTexts_data()
 {
     QTest::addColumn<GridChange>("change");
     QTest::newRow("a long text wraps") << GridChange::LongText;
     QTest::newRow("a short text again") << GridChange::ShortTextAgain;
+    QTest::newRow("texts about as wide as the column") << GridChange::TextsAroundColumnWidth;
     QTest::newRow("a narrower column") << GridChange::NarrowerColumn;
     QTest::newRow("a larger font") << GridChange::LargerFont;
     QTest::newRow("a row added") << GridChange::RowAdded;
@@ -652,6 +655,21 @@ void TestWidgets::gridRowHeightsFollowTexts()
     case GridChange::ShortTextAgain:
         grid.setCellText(0, 1, u"short.zip"_s);
         break;
+    case GridChange::TextsAroundColumnWidth: {
+        // From a little narrower than the cell to a little wider, a word at a time: one line
+        // or two, each as high as the view measures it.
+        const QFontMetrics metrics(view->font());
+        const int width = view->columnWidth(1);
+        QString words = u"0"_s;
+        while (metrics.horizontalAdvance(words) < width - 24)
+            words += u" 0"_s;
+        for (; metrics.horizontalAdvance(words) < width + 8; words += u" 0"_s) {
+            grid.setCellText(2, 1, words);
+            QTRY_COMPARE(view->rowHeight(2), measuredRowHeight(view, 2));
+        }
+        QVERIFY(view->rowHeight(2) > view->rowHeight(1));
+        break;
+    }
     case GridChange::NarrowerColumn:
         view->setColumnWidth(1, view->columnWidth(1) / 2);
         break;
@@ -795,6 +813,47 @@ void TestWidgets::gridCellPictures()
     }
 }
 
+// The grid's cells carry their grid lines: in the colour and at the places where QTableView
+// draws its own over the same rows and columns.
+void TestWidgets::gridLinesAsTableViewDrawsThem()
+{
+    LynxGrid grid;
+    QVERIFY(showFilledGrid(grid));
+    QTableView *view = grid.view();
+    QTRY_COMPARE(view->rowHeight(2), measuredRowHeight(view, 2));
+    QTableView plain;
+    plain.setModel(view->model());
+    plain.setShowGrid(true);
+    plain.verticalHeader()->hide();
+    plain.horizontalHeader()->hide();
+    plain.resize(view->size());
+    for (int column = 0; column < grid.Cols(); ++column)
+        plain.setColumnWidth(column, view->columnWidth(column));
+    for (int row = 0; row < grid.Rows(); ++row)
+        plain.setRowHeight(row, view->rowHeight(row));
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    const QImage ours = view->viewport()->grab().toImage();
+    const QImage theirs = plain.viewport()->grab().toImage();
+    const int width = view->columnViewportPosition(grid.Cols() - 1) + view->columnWidth(grid.Cols() - 1);
+    const int height = view->rowViewportPosition(grid.Rows() - 1) + view->rowHeight(grid.Rows() - 1);
+    QVERIFY(width <= ours.width() && height <= ours.height());
+    const auto sameAt = [&](int x, int y) {
+        return ours.pixelColor(x, y) == theirs.pixelColor(x, y) ? QString()
+                                                                : u"pixel %1,%2 differs"_s.arg(x).arg(y);
+    };
+    for (int column = 0; column < grid.Cols(); ++column) {
+        const int x = view->columnViewportPosition(column) + view->columnWidth(column) - 1;
+        for (int y = 0; y < height; ++y)
+            QVERIFY2(sameAt(x, y).isEmpty(), qPrintable(sameAt(x, y)));
+    }
+    for (int row = 0; row < grid.Rows(); ++row) {
+        const int y = view->rowViewportPosition(row) + view->rowHeight(row) - 1;
+        for (int x = 0; x < width; ++x)
+            QVERIFY2(sameAt(x, y).isEmpty(), qPrintable(sameAt(x, y)));
+    }
+}
+
 // A widget that remembers which of its values it painted, and when.
 class Counter : public QWidget
 {
@@ -852,6 +911,40 @@ void TestWidgets::pacedWindowPaintsLastState()
         const qint64 gap = counter->painted.at(i).second - counter->painted.at(i - 1).second;
         QVERIFY2(gap >= interval / 2, qPrintable(u"paints %1 ms apart"_s.arg(gap)));
     }
+}
+
+// Told that a burst of changes is over, a paced window paints what it holds back on the next
+// turn, and what is asked for within one interval after that without waiting.
+void TestWidgets::pacedWindowShowsEndOfBurstSoon()
+{
+    QWidget window;
+    auto *counter = new Counter;
+    auto *layout = new QHBoxLayout(&window);
+    layout->addWidget(counter);
+    // An interval no run of this test lasts: whatever is painted after the first request
+    // was let through.
+    auto *pacer = new PaintPacer(&window, 3600 * 1000);
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const auto change = [&] {
+        ++counter->value;
+        counter->update();
+        QCoreApplication::processEvents();
+    };
+    change();
+    change();
+    QVERIFY(pacer->holding());
+    QVERIFY(counter->painted.isEmpty() || counter->painted.constLast().first < counter->value);
+
+    pacer->repaintSoon();
+    QTRY_VERIFY(!counter->painted.isEmpty() && counter->painted.constLast().first == counter->value);
+    QVERIFY(!pacer->holding());
+    change();
+    QCOMPARE(pacer->untilNextRepaint(), 0);
+    QTRY_COMPARE(counter->painted.constLast().first, counter->value);
+    QVERIFY(!pacer->holding());
 }
 
 // What a screen reader gets of the grid: cells by the rows shown, button cells as buttons that
