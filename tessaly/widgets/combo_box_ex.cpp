@@ -69,38 +69,35 @@ public:
 
     QVariant data(int role) const override
     {
-        if (const int *value = own(role))
-            return *value;
-        return QStandardItem::data(role);
+        const int at = slot(role);
+        return at < 0 ? QStandardItem::data(role) : QVariant(m_values[at]);
     }
 
     void multiData(QModelRoleDataSpan roleDataSpan) const override
     {
         QStandardItem::multiData(roleDataSpan);
         for (QModelRoleData &roleData : roleDataSpan) {
-            if (const int *value = own(roleData.role()))
-                roleData.setData(*value);
+            if (const int at = slot(roleData.role()); at >= 0)
+                roleData.setData(m_values[at]);
         }
     }
 
     void setData(const QVariant &value, int role) override
     {
-        int *own = const_cast<int *>(this->own(role));
-        if (!own) {
+        const int at = slot(role);
+        if (at < 0) {
             QStandardItem::setData(value, role);
             return;
         }
-        if (*own == value.toInt())
+        if (m_values[at] == value.toInt())
             return;
-        *own = value.toInt();
+        m_values[at] = value.toInt();
         emitDataChanged();
     }
 
 private:
-    const int *own(int role) const
-    {
-        return role >= IconIndexRole && role <= IndentRole ? &m_values[role - IconIndexRole] : nullptr;
-    }
+    // Where a role this item holds itself is kept; -1 for the other roles.
+    static int slot(int role) { return role >= IconIndexRole && role <= IndentRole ? role - IconIndexRole : -1; }
 
     int m_values[4]; // by role, from IconIndexRole
 };

@@ -128,10 +128,11 @@ struct LynxGridCellLook
 };
 size_t qHash(const LynxGridCellLook &look, size_t seed = 0);
 
-// Draws and edits the typed cells, each with its grid lines. A repaint of the grid draws every cell in the repainted
-// area, and drawing a cell (laying out its text, or a styled bar, button or box) costs far more
-// than copying a picture of it: the pictures of recently drawn cells are kept, and a cell that
-// looks as one of them is copied. The view forgets them when its font, style or colours change.
+// Draws and edits the typed cells, each with its grid lines. A repaint of the grid draws every
+// cell in the repainted area, and drawing a cell (laying out its text, or a styled bar, button
+// or box) costs far more than copying a picture of it: the pictures of recently drawn cells are
+// kept, and a cell that looks as one of them is copied. The view forgets them when its font,
+// style or colours change.
 class LynxGridDelegate : public QStyledItemDelegate
 {
 public:
