@@ -2,7 +2,9 @@
 // program, alternating, in one run:
 //   - start-up to the first complete paint: the main window (component created, menus built
 //     with flags, pickers filled) against a program that loads the same plugin and shows one
-//     empty window; for reference, that program with the component created on its window;
+//     empty window; for reference, that program with the component created on its window.
+//     Start-up is timed from the launch of the process, as its user waits for it (the dynamic
+//     linking of the toolkit included, the same for both), and also from the entry of main();
 //   - resident memory after that first paint;
 //   - the longest stall of the event loop while a 1 MB translation is shown in the
 //     translation box, against a plain text editor given the same text at once.
@@ -22,6 +24,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -29,6 +32,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QElapsedTimer sinceStart;
+
+// The launch of a child: steady-clock nanoseconds its parent took just before starting it.
+constexpr char LaunchedVariable[] = "BENCH_TESSALY_LAUNCHED_NS";
+
+qint64 steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 long residentKilobytes()
 {
@@ -47,12 +58,17 @@ long residentKilobytes()
 class FirstPaint : public QObject
 {
 public:
-    qint64 at = -1;
+    qint64 at = -1;         // milliseconds since main() was entered
+    double fromLaunch = -1; // milliseconds since the parent launched this process
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint && !m_started) {
             m_started = true;
-            QMetaObject::invokeMethod(this, [this] { at = sinceStart.elapsed(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] {
+                const qint64 launched = qEnvironmentVariable(LaunchedVariable).toLongLong();
+                fromLaunch = launched > 0 ? double(steadyNanoseconds() - launched) / 1e6 : -1;
+                at = sinceStart.elapsed();
+            }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -132,7 +148,7 @@ int child(const QString &kind)
         window.show();
         waitFor([&] { return paint.at >= 0; });
         if (kind == "main"_L1) {
-            std::printf("%lld %ld\n", paint.at, residentKilobytes());
+            std::printf("%lld %ld %.1f\n", paint.at, residentKilobytes(), paint.fromLaunch);
             return 0;
         }
         UniText *box = window.findChild<UniText *>(u"txt_1"_s);
@@ -164,7 +180,7 @@ int child(const QString &kind)
         window.installEventFilter(&paint);
         window.show();
         waitFor([&] { return paint.at >= 0; });
-        std::printf("%lld %ld\n", paint.at, residentKilobytes());
+        std::printf("%lld %ld %.1f\n", paint.at, residentKilobytes(), paint.fromLaunch);
         return 0;
     }
     QPlainTextEdit editor;
@@ -186,6 +202,9 @@ QList<double> runChild(const QString &kind)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(LaunchedVariable), QString::number(steadyNanoseconds()));
+    process.setProcessEnvironment(environment);
     process.start(QCoreApplication::applicationFilePath(), {u"--child"_s, kind});
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
         return {};
@@ -233,12 +252,13 @@ int main(int argc, char *argv[])
     qputenv("QT_LOGGING_RULES", "parlon.hosting.calls=false");
 
     QList<double> mainStart, mainMemory, bareStart, bareMemory, mainStall, bareStall, componentStart;
+    QList<double> mainLaunch, bareLaunch, componentLaunch;
     runChild(u"main"_s); // warms the file cache for all
     for (int i = 0; i < rounds; ++i) {
         const QList<double> m = runChild(u"main"_s);
         const QList<double> b = runChild(u"bare"_s);
         const QList<double> c = runChild(u"bare-component"_s);
-        if (m.size() < 2 || b.size() < 2 || c.size() < 2) {
+        if (m.size() < 3 || b.size() < 3 || c.size() < 3 || m.at(2) < 0 || b.at(2) < 0 || c.at(2) < 0) {
             std::fprintf(stderr, "a child failed\n");
             return 1;
         }
@@ -247,18 +267,28 @@ int main(int argc, char *argv[])
         bareStart << b.at(0);
         bareMemory << b.at(1);
         componentStart << c.at(0);
+        mainLaunch << m.at(2);
+        bareLaunch << b.at(2);
+        componentLaunch << c.at(2);
     }
     for (int i = 0; i < std::max(3, rounds / 2); ++i) {
         mainStall << runChild(u"stall-main"_s).value(0, -1);
         bareStall << runChild(u"stall-bare"_s).value(0, -1);
     }
+    const double ml = median(mainLaunch), bl = median(bareLaunch);
     const double ms = median(mainStart), bs = median(bareStart);
     const double mm = median(mainMemory), bm = median(bareMemory);
     const double mx = *std::max_element(mainStall.begin(), mainStall.end());
     const double bx = *std::max_element(bareStall.begin(), bareStall.end());
     std::printf("rounds: %d (medians; stalls: the worst of %lld runs)\n", rounds, qlonglong(mainStall.size()));
-    std::printf("start-up to first paint: main window %.0f ms, bare program %.0f ms, ratio %.2f (target <= 2)\n", ms, bs, ms / bs);
-    std::printf("  for reference: the bare program with the component created on its window %.0f ms\n", median(componentStart));
+    std::printf("start-up from launch to first paint: main window %.0f ms, bare program %.0f ms, ratio %.2f (target <= 2)\n", ml, bl, ml / bl);
+    std::printf("  the same from the entry of main(): main window %.0f ms, bare program %.0f ms, ratio %.2f\n", ms, bs, ms / bs);
+    std::printf("  for reference: the bare program with the component created on its window %.0f ms from launch, %.0f ms from main()\n",
+                median(componentLaunch), median(componentStart));
+    QList<double> beforeMain;
+    for (qsizetype i = 0; i < mainLaunch.size(); ++i)
+        beforeMain << mainLaunch.at(i) - mainStart.at(i) << bareLaunch.at(i) - bareStart.at(i);
+    std::printf("  from launch to main(), both sides: %.0f ms (starting the process and linking the toolkit)\n", median(beforeMain));
     std::printf("resident memory after start-up: main window %.0f KB, bare program %.0f KB, ratio %.2f (target <= 2)\n", mm, bm, mm / bm);
     std::printf("longest event-loop stall showing 1 MB: translation box %.0f ms, plain editor at once %.0f ms, ratio %.2f (target < 100 ms)\n",
                 mx, bx, bx > 0 ? mx / bx : 0.0);
