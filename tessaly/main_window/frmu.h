@@ -10,6 +10,7 @@
 
 class QAction;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -29,8 +30,6 @@ class ucComboBoxEx;
 // The controls form arrays addressed by index, as the window's handlers use them; each has
 // the object name of its array and index ("txt_0", "cmd_1", "lbl_13", "cmb_5", "chk_2",
 // "img_9"), so that form translation and tests find them.
-class QHBoxLayout;
-
 class frmU : public QMainWindow
 {
     Q_OBJECT
